@@ -1,0 +1,140 @@
+#pragma once
+// The seam between the class library and a window system. The class library
+// knows windows only through these three interfaces; platform/x11 implements
+// them on an X server, platform/offscreen in memory for tests.
+//
+// Contract, in the order things happen:
+//  - TApplication asks the installed BackendFactory for a Backend when the
+//    first window is created. A factory that cannot reach its window system
+//    throws BackendError with a one-line reason naming the display.
+//  - Backend::CreateWindow makes a native window, hidden, and remembers the
+//    listener it is given; the listener outlives the window.
+//  - Backend::Run delivers events to the listeners, one at a time on the
+//    calling thread, and fires due timers, until Quit is called; then it
+//    returns. If the window system goes away while it runs, it throws
+//    BackendError.
+//  - A window's DC draws straight onto it, at once, outside any event. Nothing
+//    drawn is kept: after Exposed the listener repaints the area itself.
+
+#include "gdi/gdi.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+class BackendError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class PointerButton { Left, Right, Middle, Other };
+
+enum class Key { Tab, Space, Return, Escape, Other };
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool leftButton = false;  // buttons held at the moment of the event
+    bool rightButton = false;
+    bool middleButton = false;
+};
+
+struct PointerEvent {
+    PointerButton button = PointerButton::Left;  // presses and releases only
+    Modifiers modifiers;
+    int x = 0;  // window client coordinates
+    int y = 0;
+    std::uint64_t timeMs = 0;  // the window system's clock, for double clicks
+};
+
+struct KeyEvent {
+    Key key = Key::Other;
+    Modifiers modifiers;
+};
+
+// What a native window reports. Called only from inside Backend::Run.
+class WindowListener {
+public:
+    virtual ~WindowListener() = default;
+    virtual void Exposed(const RECT& area) = 0;  // client coordinates, not erased
+    virtual void Resized(int clientWidth, int clientHeight) = 0;
+    virtual void PointerPressed(const PointerEvent& event) = 0;
+    virtual void PointerReleased(const PointerEvent& event) = 0;
+    virtual void PointerMoved(int x, int y, const Modifiers& modifiers) = 0;
+    virtual void PointerEntered() = 0;
+    virtual void PointerLeft() = 0;
+    // Keys go to the top-level window only; the class library routes them to
+    // the control that has the focus.
+    virtual void KeyPressed(const KeyEvent& event) = 0;
+    virtual void KeyReleased(const KeyEvent& event) = 0;
+    virtual void CloseRequested() = 0;  // the user or window manager asks to close
+};
+
+// A window's icon: 32-bit ARGB pixels, row by row.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+struct WindowSpec {
+    enum class Kind {
+        TopLevel,  // framed, managed; bounds are the outer frame on the screen
+        Child,     // inside parent's client area; bounds relative to it
+        Popup,     // unmanaged, borderless (hints); bounds on the screen
+    };
+    Kind kind = Kind::TopLevel;
+    class BackendWindow* parent = nullptr;  // Child only
+    RECT bounds{0, 0, 0, 0};
+    std::string titleUtf8;  // TopLevel only
+};
+
+class BackendWindow {
+public:
+    virtual ~BackendWindow() = default;  // destroys the native window
+    // A device context that draws onto the window; owned by the window and
+    // valid for its whole life.
+    virtual HDC DC() = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual void SetTitle(std::string_view utf8) = 0;
+    virtual void SetIcon(const IconImage& icon) = 0;
+    virtual void SetBounds(const RECT& bounds) = 0;  // same meaning as WindowSpec::bounds
+    virtual SIZE ClientSize() const = 0;
+    // Pushes what was drawn to the screen; drawing outside events needs it.
+    virtual void Flush() = 0;
+};
+
+class Backend {
+public:
+    using TimerId = std::uint64_t;
+
+    virtual ~Backend() = default;
+    virtual std::unique_ptr<BackendWindow> CreateWindow(const WindowSpec& spec,
+                                                        WindowListener& listener) = 0;
+    virtual int ScreenDpi() const = 0;      // 96 unless the screen says otherwise
+    virtual RECT ScreenBounds() const = 0;  // in pixels
+    virtual POINT PointerOnScreen() const = 0;
+    virtual std::uint64_t NowMs() const = 0;  // monotonic
+    // Runs callback once, from inside Run, after delayMs; 0 is never an id.
+    virtual TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) = 0;
+    virtual void StopTimer(TimerId id) = 0;
+    virtual void Run() = 0;
+    virtual void Quit() = 0;
+};
+
+using BackendFactory = std::unique_ptr<Backend> (*)();
+
+// Platform start-up installs the factory of the window system the programs
+// run on; tests install their own.
+void SetBackendFactory(BackendFactory factory);
+BackendFactory GetBackendFactory();
+
+} // namespace forms
