@@ -14,4 +14,9 @@ namespace runtime {
 // Puts the generator back into its initial state; for tests.
 void ResetRandomGenerator();
 
+// The raw 32-bit outputs below this bound are the ones Random(range) keeps:
+// the largest multiple of `range` not above 2^32. Outputs at or above it
+// would favour the low values and are drawn again. `range` must be positive.
+std::uint64_t RandomRejectionLimit(std::uint32_t range);
+
 } // namespace runtime

@@ -1,0 +1,131 @@
+#include "runtime/text.h"
+
+#include "runtime/iconv_converter.h"
+#include "runtime/locale_name.h"
+
+#include <algorithm>
+#include <array>
+
+namespace runtime {
+
+namespace {
+
+using detail::IconvDescriptor;
+
+constexpr std::string_view kDefaultCodePage = "CP1252";
+constexpr std::string_view kUtf8 = "UTF-8";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+constexpr std::string_view kQuestionMark = "?";
+
+struct LanguageCodePage {
+    std::string_view language;
+    std::string_view codePage;
+};
+
+// Languages whose Windows code page is not CP1252.
+constexpr std::array kLanguageCodePages{
+    LanguageCodePage{"ru", "CP1251"}, LanguageCodePage{"uk", "CP1251"},
+    LanguageCodePage{"be", "CP1251"}, LanguageCodePage{"bg", "CP1251"},
+    LanguageCodePage{"sr", "CP1251"}, LanguageCodePage{"mk", "CP1251"},
+    LanguageCodePage{"pl", "CP1250"}, LanguageCodePage{"cs", "CP1250"},
+    LanguageCodePage{"sk", "CP1250"}, LanguageCodePage{"hu", "CP1250"},
+    LanguageCodePage{"sl", "CP1250"}, LanguageCodePage{"hr", "CP1250"},
+    LanguageCodePage{"ro", "CP1250"}, LanguageCodePage{"sq", "CP1250"},
+    LanguageCodePage{"el", "CP1253"}, LanguageCodePage{"tr", "CP1254"},
+    LanguageCodePage{"az", "CP1254"}, LanguageCodePage{"he", "CP1255"},
+    LanguageCodePage{"ar", "CP1256"}, LanguageCodePage{"fa", "CP1256"},
+    LanguageCodePage{"ur", "CP1256"}, LanguageCodePage{"et", "CP1257"},
+    LanguageCodePage{"lv", "CP1257"}, LanguageCodePage{"lt", "CP1257"},
+    LanguageCodePage{"vi", "CP1258"},
+};
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::size_t SkipOneByte(std::string_view) {
+    return 1;
+}
+
+std::size_t SkipUtf8Sequence(std::string_view rest) {
+    return detail::Utf8SequenceOrMaximalSubpart(rest);
+}
+
+// The descriptor for a code page and UTF-8 in the given direction. A code
+// page iconv does not know is converted as CP1252, and so is an empty name
+// (to iconv the charset of the process locale); nullptr only when iconv
+// cannot convert even CP1252.
+const IconvDescriptor* DescriptorFor(const std::string& codePage, bool toUtf8) {
+    const std::string utf8(kUtf8);
+    const std::string fallback(kDefaultCodePage);
+    const auto open = [&](const std::string& page) {
+        return toUtf8 ? detail::CachedDescriptor(utf8, page) : detail::CachedDescriptor(page, utf8);
+    };
+    if (codePage.empty()) {
+        return open(fallback);
+    }
+    if (const IconvDescriptor* cd = open(codePage)) {
+        return cd;
+    }
+    return open(fallback);
+}
+
+// Without any iconv converter: ASCII passes, every other byte (or UTF-8
+// sequence) is replaced.
+std::string ConvertAsciiOnly(std::string_view input, const detail::Substitution& substitution) {
+    std::string out;
+    for (std::size_t i = 0; i < input.size();) {
+        if (static_cast<unsigned char>(input[i]) < 0x80) {
+            out += input[i++];
+            continue;
+        }
+        out += substitution.replacement;
+        i += std::max<std::size_t>(1, substitution.skip(input.substr(i)));
+    }
+    return out;
+}
+
+std::string ConvertSubstituting(std::string_view input, const std::string& codePage, bool toUtf8) {
+    // Every code page we select is a superset of ASCII, so ASCII text (most
+    // labels and captions) needs no converter.
+    if (IsAscii(input)) {
+        return std::string(input);
+    }
+    const detail::Substitution substitution =
+        toUtf8 ? detail::Substitution{kReplacementCharacter, &SkipOneByte}
+               : detail::Substitution{kQuestionMark, &SkipUtf8Sequence};
+    const IconvDescriptor* cd = DescriptorFor(codePage, toUtf8);
+    if (!cd) {
+        return ConvertAsciiOnly(input, substitution);
+    }
+    return detail::ConvertLossy(*cd, input, substitution);
+}
+
+} // namespace
+
+std::string CodePageForLocale(std::string_view localeName) {
+    const std::string language = detail::LocaleLanguage(localeName);
+    for (const auto& entry : kLanguageCodePages) {
+        if (entry.language == language) {
+            return std::string(entry.codePage);
+        }
+    }
+    return std::string(kDefaultCodePage);
+}
+
+const std::string& UserCodePage() {
+    static const std::string codePage =
+        CodePageForLocale(detail::FirstSetVariable({"LC_ALL", "LC_CTYPE", "LANG"}));
+    return codePage;
+}
+
+std::string AnsiToUtf8(std::string_view text, const std::string& codePage) {
+    return ConvertSubstituting(text, codePage, true);
+}
+
+AnsiString Utf8ToAnsi(std::string_view utf8, const std::string& codePage) {
+    return ConvertSubstituting(utf8, codePage, false);
+}
+
+} // namespace runtime
