@@ -1,0 +1,119 @@
+# What every program carries and how it is installed: the version record and
+# the icon MAINICON as named ELF sections of the executable, and the install
+# rules for a program (desktop entry, AppStream metainfo, hicolor icon) and for
+# a platform library.
+#
+#   swivlet_add_program_resources(<target>)
+#   swivlet_install_program(<target> ID <reverse-dns id> NAME <display name>
+#                           SUMMARY <one line>)
+#   swivlet_install_platform_library(<target>)
+
+set(SWIVLET_RESOURCES_DIR "${PROJECT_SOURCE_DIR}/resources")
+set(SWIVLET_RESOURCES_BINARY_DIR "${PROJECT_BINARY_DIR}/resources")
+
+# --- Values of the version record ---------------------------------------------
+
+# The numbers come from project(VERSION); a part the project leaves out is 0.
+foreach(part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+        set(SWIVLET_VERSION_${part} 0)
+    else()
+        set(SWIVLET_VERSION_${part} ${PROJECT_VERSION_${part}})
+    endif()
+endforeach()
+set(SWIVLET_VERSION_TEXT
+    "${SWIVLET_VERSION_MAJOR}.${SWIVLET_VERSION_MINOR}.${SWIVLET_VERSION_PATCH}.${SWIVLET_VERSION_TWEAK}")
+
+# Russian, code page 1251: language in hex, code page in decimal.
+set(SWIVLET_VERSION_TRANSLATION "0x0419 1251")
+# The record's translation says code page 1251, so the description is kept
+# twice: in UTF-8 for readelf and the metainfo, and as its CP1251 bytes for the
+# record's own table. resources_tests checks that the two say the same.
+set(SWIVLET_FILE_DESCRIPTION "Компиляция")
+set(SWIVLET_FILE_DESCRIPTION_ANSI "\\xCA\\xEE\\xEC\\xEF\\xE8\\xEB\\xFF\\xF6\\xE8\\xFF")
+
+set(SWIVLET_RELEASE_DATE "2026-12-22")
+set(SWIVLET_DEVELOPER "The Swivlet developers")
+
+# --- The resources as objects that a program links ----------------------------
+
+configure_file("${SWIVLET_RESOURCES_DIR}/version_record.cpp.in"
+               "${SWIVLET_RESOURCES_BINARY_DIR}/version_record.cpp" @ONLY)
+
+# The committed .ico becomes a C++ array, so the build needs neither Python nor
+# an assembler; a changed icon re-runs the configure step.
+set(SWIVLET_MAINICON_ICO "${SWIVLET_RESOURCES_DIR}/mainicon.ico")
+set(SWIVLET_MAINICON_PNG "${SWIVLET_RESOURCES_DIR}/mainicon.png")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${SWIVLET_MAINICON_ICO}")
+file(READ "${SWIVLET_MAINICON_ICO}" mainicon_hex HEX)
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," SWIVLET_MAINICON_BYTES "${mainicon_hex}")
+string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n"
+       SWIVLET_MAINICON_BYTES "${SWIVLET_MAINICON_BYTES}")
+configure_file("${SWIVLET_RESOURCES_DIR}/mainicon.cpp.in"
+               "${SWIVLET_RESOURCES_BINARY_DIR}/mainicon.cpp" @ONLY)
+unset(mainicon_hex)
+
+add_library(program_resources OBJECT
+    "${SWIVLET_RESOURCES_BINARY_DIR}/version_record.cpp"
+    "${SWIVLET_RESOURCES_BINARY_DIR}/mainicon.cpp")
+
+# Embeds the version record and MAINICON into the executable <target>.
+function(swivlet_add_program_resources target)
+    # Objects, not a link dependency: unreferenced sections must still reach the
+    # executable, and the caller may use either form of target_link_libraries.
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:program_resources>)
+endfunction()
+
+# --- Installation ---------------------------------------------------------------
+
+function(swivlet_xml_escape out text)
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Installs the program <target> to the binary folder with what a desktop needs
+# to list and launch it: <id>.desktop, <id>.metainfo.xml and the icon <id>.png.
+function(swivlet_install_program target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "ID;NAME;SUMMARY" "")
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "swivlet_install_program(${target}): unknown arguments "
+                            "${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    foreach(required ID NAME SUMMARY)
+        if("${arg_${required}}" STREQUAL "")
+            message(FATAL_ERROR "swivlet_install_program(${target}): ${required} is missing")
+        endif()
+    endforeach()
+    if(NOT arg_ID MATCHES "^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_-]*)+$")
+        message(FATAL_ERROR "swivlet_install_program(${target}): ID '${arg_ID}' is not a "
+                            "reverse-DNS name such as org.example.Program")
+    endif()
+
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+    # The templates name the executable by a generator expression, which
+    # file(GENERATE) resolves once the target's file name is known.
+    set(program_file "$<TARGET_FILE_NAME:${target}>")
+    swivlet_xml_escape(name_xml "${arg_NAME}")
+    swivlet_xml_escape(summary_xml "${arg_SUMMARY}")
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${arg_ID}")
+    configure_file("${SWIVLET_RESOURCES_DIR}/program.desktop.in" "${out}.desktop.in" @ONLY)
+    configure_file("${SWIVLET_RESOURCES_DIR}/program.metainfo.xml.in" "${out}.metainfo.xml.in"
+                   @ONLY)
+    file(GENERATE OUTPUT "${out}.desktop" INPUT "${out}.desktop.in")
+    file(GENERATE OUTPUT "${out}.metainfo.xml" INPUT "${out}.metainfo.xml.in")
+
+    install(FILES "${out}.desktop" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+    install(FILES "${out}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+    install(FILES "${SWIVLET_MAINICON_PNG}"
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps
+            RENAME "${arg_ID}.png")
+endfunction()
+
+# Installs the shared platform library <target> where the programs' install
+# RPATH looks for it.
+function(swivlet_install_platform_library target)
+    install(TARGETS ${target} LIBRARY DESTINATION ${PLATFORM_LIBDIR})
+endfunction()

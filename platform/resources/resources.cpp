@@ -1,0 +1,31 @@
+#include "resources/resources.h"
+
+namespace resources {
+
+std::optional<IconPixels> LoadMainIcon() {
+    return LoadMainIcon(kOwnExecutable);
+}
+
+std::optional<IconPixels> LoadMainIcon(const std::filesystem::path& executable) {
+    const auto ico = ReadElfSection(executable, kMainIconSection);
+    if (!ico) {
+        return std::nullopt;
+    }
+    return DecodeIcon(*ico);
+}
+
+std::optional<VersionRecord> LoadVersionRecord() {
+    return LoadVersionRecord(kOwnExecutable);
+}
+
+std::optional<VersionRecord> LoadVersionRecord(const std::filesystem::path& executable) {
+    const auto fixed = ReadElfSection(executable, kVersionFixedSection);
+    const auto info = ReadElfSection(executable, kVersionInfoSection);
+    const auto ansi = ReadElfSection(executable, kVersionAnsiSection);
+    if (!fixed || !info || !ansi) {
+        return std::nullopt;
+    }
+    return ParseVersionRecord(*fixed, *info, *ansi);
+}
+
+} // namespace resources

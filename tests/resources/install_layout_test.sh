@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix and checks, for every program
+# that comes with a desktop entry, what a desktop needs to list and start it:
+# the entry and the AppStream metainfo (both through their validators), the
+# icon, the program with its version record and icon, and that the program's
+# libraries resolve from the installed layout alone.
+#
+#   install_layout_test.sh <cmake> <build dir> <version>
+set -euo pipefail
+
+cmake_command=$1
+build_dir=$2
+version=$3
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The value of key $2 in the desktop entry $1.
+desktop_value() {
+    sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
+is_png_32x32() {
+    # PNG signature, then IHDR with width and height 32 (big-endian).
+    [ "$(od -An -tx1 -j0 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] &&
+        [ "$(od -An -tx1 -j16 -N8 "$1" | tr -d ' \n')" = 0000002000000020 ]
+}
+
+check_program() {
+    local entry=$1
+    local id program icon metainfo
+    id=$(basename "$entry" .desktop)
+
+    desktop-file-validate "$entry" || fail "$entry does not validate"
+    program=$(desktop_value "$entry" Exec)
+    program=${program%% *}
+    [ -x "$prefix/bin/$program" ] || fail "$id: Exec=$program is not in bin/"
+    [ "$(desktop_value "$entry" Icon)" = "$id" ] || fail "$id: Icon= is not $id"
+
+    icon="$prefix/share/icons/hicolor/32x32/apps/$id.png"
+    if [ -f "$icon" ]; then
+        is_png_32x32 "$icon" || fail "$icon is not a 32 x 32 PNG"
+    else
+        fail "$id: no icon $icon"
+    fi
+
+    metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+    if [ -f "$metainfo" ]; then
+        appstreamcli validate --no-net "$metainfo" || fail "$metainfo does not validate"
+        grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+            fail "$metainfo does not launch $id.desktop"
+        grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
+            fail "$metainfo has no release $version"
+    else
+        fail "$id: no metainfo $metainfo"
+    fi
+
+    [ -x "$prefix/bin/$program" ] || return 0
+    readelf -p .version_info "$prefix/bin/$program" | grep "FileVersion=$version" >/dev/null ||
+        fail "$program: no version record with FileVersion=$version"
+    readelf -S "$prefix/bin/$program" | grep "\.mainicon" >/dev/null || fail "$program: no .mainicon"
+    # The build tree's RPATH is gone once installed: only the install layout
+    # can satisfy the platform libraries now.
+    if ldd "$prefix/bin/$program" | grep 'not found'; then
+        fail "$program: libraries not found from the installed layout"
+    fi
+}
+
+"$cmake_command" --install "$build_dir" --prefix "$prefix" >/dev/null
+
+shopt -s nullglob
+entries=("$prefix"/share/applications/*.desktop)
+if [ ${#entries[@]} -eq 0 ]; then
+    fail "no program installed a desktop entry"
+fi
+for entry in "${entries[@]}"; do
+    check_program "$entry"
+done
+
+# Every installed program is listed; none is installed without an entry.
+for program in "$prefix"/bin/*; do
+    [ ${#entries[@]} -eq 0 ] && break
+    grep -qx "Exec=$(basename "$program")\( .*\)\?" "${entries[@]}" ||
+        fail "$(basename "$program") is installed without a desktop entry"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures problem(s) in the installed layout" >&2
+    exit 1
+fi
+echo "installed layout of ${#entries[@]} program(s) is complete"
