@@ -115,5 +115,7 @@ endfunction()
 # Installs the shared platform library <target> where the programs' install
 # RPATH looks for it.
 function(swivlet_install_platform_library target)
+    # Installed side by side, the platform libraries find each other in their own folder.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${target} LIBRARY DESTINATION ${PLATFORM_LIBDIR})
 endfunction()

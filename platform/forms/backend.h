@@ -15,6 +15,8 @@
 //    BackendError.
 //  - A window's DC draws straight onto it, at once, outside any event. Nothing
 //    drawn is kept: after Exposed the listener repaints the area itself.
+//  - A window may change its DC when its client size changes (an in-memory
+//    window makes a new surface); callers fetch DC() for each drawing.
 
 #include "gdi/gdi.h"
 
@@ -84,7 +86,12 @@ struct IconImage {
     std::vector<std::uint32_t> argb;
 };
 
-struct WindowSpec {
+// The frame around a top-level window's client area when the window system
+// does not tell it (no window manager, or one that does not say): left, top,
+// right, bottom in pixels.
+inline constexpr RECT kDefaultFrame{8, 31, 8, 8};
+
+struct WindowParams {
     enum class Kind {
         TopLevel,  // framed, managed; bounds are the outer frame on the screen
         Child,     // inside parent's client area; bounds relative to it
@@ -100,14 +107,18 @@ class BackendWindow {
 public:
     virtual ~BackendWindow() = default;  // destroys the native window
     // A device context that draws onto the window; owned by the window and
-    // valid for its whole life.
+    // valid until the client size changes or the window ends.
     virtual HDC DC() = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual void SetTitle(std::string_view utf8) = 0;
     virtual void SetIcon(const IconImage& icon) = 0;
-    virtual void SetBounds(const RECT& bounds) = 0;  // same meaning as WindowSpec::bounds
+    virtual void SetBounds(const RECT& bounds) = 0;  // same meaning as WindowParams::bounds
     virtual SIZE ClientSize() const = 0;
+    // The frame around the client area of a top-level window (the class
+    // library asks top-level windows only): what the window system reports,
+    // else kDefaultFrame.
+    virtual RECT Frame() const { return kDefaultFrame; }
     // Pushes what was drawn to the screen; drawing outside events needs it.
     virtual void Flush() = 0;
 };
@@ -117,7 +128,7 @@ public:
     using TimerId = std::uint64_t;
 
     virtual ~Backend() = default;
-    virtual std::unique_ptr<BackendWindow> CreateWindow(const WindowSpec& spec,
+    virtual std::unique_ptr<BackendWindow> CreateWindow(const WindowParams& params,
                                                         WindowListener& listener) = 0;
     virtual int ScreenDpi() const = 0;      // 96 unless the screen says otherwise
     virtual RECT ScreenBounds() const = 0;  // in pixels

@@ -1,0 +1,110 @@
+#include "forms/application.h"
+
+#include "forms/main_icon.h"
+
+#include <cstdlib>
+#include <exception>
+#include <utility>
+
+TApplication* Application = new TApplication();
+
+namespace {
+
+void DisposeApplication() {
+    delete std::exchange(Application, nullptr);
+}
+
+// The application goes before any static object made so far, the graphics
+// layer's among them: exit handlers and static destructors run in the reverse
+// order of their registration. Registering again later moves it later.
+void DisposeAtExit(const TApplication* application, bool& registered) {
+    if (registered || application != Application)
+        return;
+    registered = true;
+    std::atexit(DisposeApplication);
+}
+
+} // namespace
+
+TApplication::TApplication(std::unique_ptr<forms::Backend> backend)
+    : TComponent(nullptr), backend_(std::move(backend)) {}
+
+TApplication::~TApplication() {
+    // The forms' windows go before the backend that made them.
+    DestroyComponents();
+    backend_.reset();
+}
+
+TCustomForm* TApplication::CreateFormOf(const forms::FormClass& formClass) {
+    TCustomForm* form = nullptr;
+    try {
+        form = formClass.Build(this);
+    } catch (const forms::BackendError& error) {
+        forms::FailStartup(error.what());
+    } catch (const std::exception& error) {
+        forms::FailStartup("building window " + std::string(formClass.Name()) + ": " +
+                           error.what());
+    }
+    if (!form)
+        forms::FailStartup("window class " + std::string(formClass.Name()) + " made no window");
+    if (!mainForm_)
+        mainForm_ = form;
+    DisposeAtExit(this, disposalAfterFirstForm_);
+    return form;
+}
+
+void TApplication::Run() {
+    if (!mainForm_ || terminated_)
+        return;
+    try {
+        ShowMainForm();
+        GetBackend().Run();
+    } catch (const forms::BackendError& error) {
+        forms::FailStartup(error.what());
+    }
+    DisposeAtExit(this, disposalAfterRun_);
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (backend_)
+        backend_->Quit();
+}
+
+void TApplication::FormClosed(TCustomForm* form) {
+    if (form == mainForm_)
+        Terminate();
+}
+
+forms::Backend& TApplication::GetBackend() {
+    if (backend_)
+        return *backend_;
+    const forms::BackendFactory factory = forms::GetBackendFactory();
+    if (!factory)
+        throw forms::BackendError("no window system: the platform installed no backend");
+    backend_ = factory();
+    if (!backend_)
+        throw forms::BackendError("no window system: the backend factory made no backend");
+    return *backend_;
+}
+
+void TApplication::ComponentRemoved(TComponent* component) {
+    if (component == mainForm_)
+        mainForm_ = nullptr;
+}
+
+void TApplication::ShowMainForm() {
+    if (forms::BackendWindow* window = mainForm_->NativeWindow())
+        if (const std::optional<forms::IconImage> icon = forms::LoadMainIcon())
+            window->SetIcon(*icon);
+    mainForm_->Show();
+}
+
+namespace forms {
+
+void ResetApplication(std::unique_ptr<Backend> backend) {
+    DisposeApplication();
+    Application = new TApplication(std::move(backend));
+}
+
+} // namespace forms

@@ -1,0 +1,91 @@
+#pragma once
+// TCustomForm: a top-level window.
+//
+// Left, Top, Width and Height are the outer frame on the screen; the client
+// area is that less the frame. The window is made hidden when the form is
+// made (the first form connects the application to its window system).
+//
+// The form keeps no backing store: an expose erases the exposed area to
+// Color, a resize erases everything, and nothing drawn is remembered. Its
+// Canvas (the same object every time) draws onto the window at once with a
+// black 1-pixel pen, a brush of Color and the form's Font, text transparent.
+//
+// OnMouseDown fires for every press of the left, right or middle button over
+// the client area, Sender the form; Shift holds the modifiers, the held
+// buttons with the pressed one, and ssDouble for the second press of a
+// double click (forms::ClickTracker). Closing the main form ends
+// Application->Run.
+
+#include "forms/canvas.h"
+#include "forms/click_tracker.h"
+#include "forms/events.h"
+#include "forms/win_control.h"
+
+#include <memory>
+
+class TCustomForm : public TWinControl {
+public:
+    static constexpr const char* kClassName = "TCustomForm";
+
+    // Throws forms::BackendError when the window system cannot be reached.
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+
+    TCanvas* GetCanvas() { return canvas_.get(); }
+
+    bool GetOldCreateOrder() const { return oldCreateOrder_; }
+    void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
+    // The screen resolution the design was made at; AdjustToScreen scales
+    // from it to the running screen's.
+    int GetPixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+    int GetTextHeight() const { return textHeight_; }
+    void SetTextHeight(int value) { textHeight_ = value; }
+
+    TWinControl* GetActiveControl() const { return activeControl_; }
+    // Moves the focus to control (null: to the form); refused for a control
+    // outside this form.
+    void SetActiveControl(TWinControl* control);
+    // Moves the focus to the next (or previous) focusable control in tab order.
+    bool SelectNext(bool forward);
+
+    RECT GetClientRect() const override;
+
+    // Hides the form; closing the main form ends Application->Run.
+    void Close();
+    // Scales the form's Width and Height, its children's bounds and the font
+    // heights by the screen's dpi over PixelsPerInch; Left and Top stay.
+    void AdjustToScreen();
+    // Fires OnCreate; an exception that escapes it is reported, not passed on.
+    void DoCreate();
+
+    TNotifyEvent OnCreate;
+    TMouseEvent OnMouseDown;
+    TNotifyEvent OnResize;
+    TNotifyEvent OnClose;
+
+protected:
+    forms::WindowParams NativeWindowParams() const override;
+    void Paint(const RECT& area) override;
+    void WindowResized(int clientWidth, int clientHeight) override;
+    void MouseDown(const forms::PointerEvent& event) override;
+    void KeyDown(const forms::KeyEvent& event) override;
+    void CloseRequested() override;
+    void CaptionChanged() override;
+    void ColorChanged() override;
+    void FontChanged() override;
+
+private:
+    friend class TWinControl;
+    void ForgetControl(TControl* control);
+    void EraseBackground(const RECT& area);
+    RECT Frame() const;
+
+    std::unique_ptr<TCanvas> canvas_;
+    TBrush background_;
+    forms::ClickTracker clicks_;
+    TWinControl* activeControl_ = nullptr;
+    bool oldCreateOrder_ = false;
+    int pixelsPerInch_ = 96;
+    int textHeight_ = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Scaling a form made at one screen resolution to another.
+
+class TCustomForm;
+class TFont;
+
+namespace forms {
+
+// Multiplies the form's Width and Height, the bounds of the controls inside
+// it and the height of every font they hold of their own by screenDpi /
+// designDpi, rounded as MulDiv rounds; the form's Left and Top stay.
+void ScaleForm(TCustomForm& form, int screenDpi, int designDpi);
+
+// Scales a font's Height and sets its resolution to screenDpi.
+void ScaleFont(TFont& font, int screenDpi, int designDpi);
+
+} // namespace forms

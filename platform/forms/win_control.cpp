@@ -1,0 +1,253 @@
+#include "forms/win_control.h"
+
+#include "forms/application.h"
+#include "forms/custom_form.h"
+#include "forms/handler_guard.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+// Forwards the native window's events to the control's hooks, guarded, and
+// flushes the window after each.
+class TWinControl::NativeEvents final : public forms::WindowListener {
+public:
+    explicit NativeEvents(TWinControl& control) : control_(control) {}
+
+    void Exposed(const RECT& area) override {
+        Deliver([&] { control_.Paint(area); });
+    }
+    void Resized(int clientWidth, int clientHeight) override {
+        Deliver([&] { control_.WindowResized(clientWidth, clientHeight); });
+    }
+    void PointerPressed(const forms::PointerEvent& event) override {
+        Deliver([&] { control_.MouseDown(event); });
+    }
+    void PointerReleased(const forms::PointerEvent& event) override {
+        Deliver([&] { control_.MouseUp(event); });
+    }
+    void PointerMoved(int x, int y, const forms::Modifiers& modifiers) override {
+        Deliver([&] { control_.MouseMove(x, y, modifiers); });
+    }
+    void PointerEntered() override {
+        Deliver([&] { control_.MouseEnter(); });
+    }
+    void PointerLeft() override {
+        Deliver([&] { control_.MouseLeave(); });
+    }
+    void KeyPressed(const forms::KeyEvent& event) override {
+        Deliver([&] { control_.KeyDown(event); });
+    }
+    void KeyReleased(const forms::KeyEvent& event) override {
+        Deliver([&] { control_.KeyUp(event); });
+    }
+    void CloseRequested() override {
+        Deliver([&] { control_.CloseRequested(); });
+    }
+
+private:
+    template <class Hook> void Deliver(const Hook& hook) {
+        forms::RunGuarded(hook);
+        control_.FlushWindow();
+    }
+
+    TWinControl& control_;
+};
+
+TWinControl::TWinControl(TComponent* AOwner)
+    : TControl(AOwner), events_(std::make_unique<NativeEvents>(*this)) {}
+
+TWinControl::~TWinControl() {
+    // Owned components may be placed in this control; they go while it is whole.
+    DestroyComponents();
+    DetachControls();
+    DestroyNativeWindow();
+}
+
+TControl* TWinControl::GetControl(int index) const {
+    if (index < 0 || index >= GetControlCount())
+        throw std::out_of_range("GetControl: index " + std::to_string(index) + " is outside the " +
+                                std::to_string(controls_.size()) + " placed controls");
+    return controls_[static_cast<std::size_t>(index)];
+}
+
+int TWinControl::GetTabOrder() const {
+    const TWinControl* parent = GetParent();
+    if (!parent)
+        return -1;
+    const auto found = std::ranges::find(parent->tabList_, this);
+    return static_cast<int>(found - parent->tabList_.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+    TWinControl* parent = GetParent();
+    if (!parent)
+        return;
+    auto& list = parent->tabList_;
+    std::erase(list, this);
+    const auto place =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::max(order, 0)), 0, list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), this);
+}
+
+bool TWinControl::CanFocus() const {
+    return tabStop_ && GetEnabled() && Showing();
+}
+
+bool TWinControl::Focused() const {
+    const TCustomForm* form = ParentForm();
+    return form && form->GetActiveControl() == this;
+}
+
+void TWinControl::SetFocus() {
+    if (TCustomForm* form = ParentForm())
+        form->SetActiveControl(this);
+}
+
+RECT TWinControl::GetClientRect() const {
+    return RECT{0, 0, GetWidth(), GetHeight()};
+}
+
+int TWinControl::GetClientWidth() const {
+    const RECT r = GetClientRect();
+    return r.right - r.left;
+}
+
+int TWinControl::GetClientHeight() const {
+    const RECT r = GetClientRect();
+    return r.bottom - r.top;
+}
+
+void TWinControl::Repaint() {
+    if (!window_ || !Showing())
+        return;
+    const SIZE size = window_->ClientSize();
+    forms::RunGuarded([&] { Paint(RECT{0, 0, size.cx, size.cy}); });
+    FlushWindow();
+}
+
+TApplication& TWinControl::OwningApplication() const {
+    for (const TComponent* owner = GetOwner(); owner; owner = owner->GetOwner())
+        if (auto* application = dynamic_cast<const TApplication*>(owner))
+            return const_cast<TApplication&>(*application);
+    if (!Application)
+        throw forms::BackendError("no application object: the platform has ended");
+    return *Application;
+}
+
+void TWinControl::CreateNativeWindow() {
+    if (window_)
+        return;
+    const forms::WindowParams params = NativeWindowParams();
+    if (params.kind == forms::WindowParams::Kind::Child && !params.parent)
+        return; // placed nowhere yet: made once the parent has a window
+    window_ = OwningApplication().GetBackend().CreateWindow(params, *events_);
+    if (GetVisible() && params.kind == forms::WindowParams::Kind::Child)
+        window_->Show();
+    CreateChildWindows();
+}
+
+void TWinControl::DestroyNativeWindow() {
+    for (TControl* control : controls_)
+        if (auto* child = dynamic_cast<TWinControl*>(control))
+            child->DestroyNativeWindow();
+    window_.reset();
+}
+
+forms::WindowParams TWinControl::NativeWindowParams() const {
+    forms::WindowParams params;
+    params.kind = forms::WindowParams::Kind::Child;
+    params.parent = GetParent() ? GetParent()->NativeWindow() : nullptr;
+    params.bounds = GetBoundsRect();
+    return params;
+}
+
+TCustomForm* TWinControl::ParentForm() const {
+    for (TWinControl* control = const_cast<TWinControl*>(this); control;
+         control = control->GetParent())
+        if (auto* form = dynamic_cast<TCustomForm*>(control))
+            return form;
+    return nullptr;
+}
+
+void TWinControl::Paint(const RECT&) {}
+void TWinControl::WindowResized(int, int) {}
+void TWinControl::MouseDown(const forms::PointerEvent&) {}
+void TWinControl::MouseUp(const forms::PointerEvent&) {}
+void TWinControl::MouseMove(int, int, const forms::Modifiers&) {}
+void TWinControl::MouseEnter() {}
+void TWinControl::MouseLeave() {}
+void TWinControl::KeyDown(const forms::KeyEvent&) {}
+void TWinControl::KeyUp(const forms::KeyEvent&) {}
+void TWinControl::CloseRequested() {}
+void TWinControl::FocusChanged() {}
+
+void TWinControl::BoundsChanged() {
+    if (window_)
+        window_->SetBounds(NativeWindowParams().bounds);
+}
+
+void TWinControl::VisibleChanged() {
+    if (!window_)
+        return;
+    if (GetVisible())
+        window_->Show();
+    else
+        window_->Hide();
+}
+
+void TWinControl::ParentChanged() {
+    // A top-level window (a form) keeps its own window wherever it is placed.
+    if (NativeWindowParams().kind != forms::WindowParams::Kind::Child)
+        return;
+    DestroyNativeWindow();
+    if (GetParent() && GetParent()->HandleAllocated())
+        CreateNativeWindow();
+}
+
+void TWinControl::FontChanged() {
+    PassFontToChildren();
+}
+
+void TWinControl::InsertControl(TControl* control) {
+    controls_.push_back(control);
+    if (auto* windowed = dynamic_cast<TWinControl*>(control))
+        tabList_.push_back(windowed);
+}
+
+void TWinControl::RemoveControl(TControl* control) {
+    if (TCustomForm* form = ParentForm())
+        form->ForgetControl(control);
+    std::erase(controls_, control);
+    std::erase(tabList_, control);
+    control->parent_ = nullptr;
+}
+
+void TWinControl::DetachControls() {
+    TCustomForm* form = ParentForm();
+    for (TControl* control : controls_) {
+        if (form)
+            form->ForgetControl(control);
+        if (auto* child = dynamic_cast<TWinControl*>(control))
+            child->DestroyNativeWindow();
+        control->parent_ = nullptr;
+    }
+    controls_.clear();
+    tabList_.clear();
+}
+
+void TWinControl::CreateChildWindows() {
+    for (TControl* control : controls_)
+        if (auto* child = dynamic_cast<TWinControl*>(control))
+            child->CreateNativeWindow();
+}
+
+void TWinControl::PassFontToChildren() {
+    for (TControl* control : controls_)
+        control->FollowParentFont();
+}
+
+void TWinControl::FlushWindow() {
+    if (window_)
+        window_->Flush();
+}

@@ -1,0 +1,100 @@
+#pragma once
+// TWinControl: a control with a native window from the backend, and a parent
+// of other controls.
+//
+// The native window exists while the control can have one: a top-level
+// control (a form) makes it when it is made; a child makes it when it is
+// placed in a parent that has one, and loses it when taken out. Events of the
+// window reach the protected hooks below from inside the backend's loop; an
+// exception that escapes a hook is reported and the loop goes on, and the
+// window is flushed after every event so that drawing shows at once.
+// Controls are not destroyed from inside their own event hooks.
+
+#include "forms/backend.h"
+#include "forms/control.h"
+
+#include <memory>
+#include <vector>
+
+class TCustomForm;
+class TApplication;
+
+class TWinControl : public TControl {
+public:
+    static constexpr const char* kClassName = "TWinControl";
+
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    // The controls placed in this one, in the order they were placed.
+    int GetControlCount() const { return static_cast<int>(controls_.size()); }
+    TControl* GetControl(int index) const; // std::out_of_range outside the list
+
+    // The place among the parent's windowed children in the keyboard focus
+    // order, from 0; a value past the end moves the control to the end.
+    int GetTabOrder() const;
+    void SetTabOrder(int order);
+    bool GetTabStop() const { return tabStop_; }
+    void SetTabStop(bool value) { tabStop_ = value; }
+
+    bool CanFocus() const;
+    bool Focused() const;
+    void SetFocus();
+
+    bool HandleAllocated() const { return window_ != nullptr; }
+    forms::BackendWindow* NativeWindow() const { return window_.get(); }
+    // The client area in client coordinates.
+    virtual RECT GetClientRect() const;
+    int GetClientWidth() const;
+    int GetClientHeight() const;
+
+    // Paints the whole client area now, if the control is showing.
+    void Repaint();
+
+protected:
+    // The application whose backend makes this control's window.
+    TApplication& OwningApplication() const;
+    // Makes the native window, then those of the children; needs either a
+    // top-level params or a parent with a window. Throws forms::BackendError.
+    void CreateNativeWindow();
+    void DestroyNativeWindow();
+    virtual forms::WindowParams NativeWindowParams() const;
+    TCustomForm* ParentForm() const;
+
+    // Window event hooks.
+    virtual void Paint(const RECT& area);
+    virtual void WindowResized(int clientWidth, int clientHeight);
+    virtual void MouseDown(const forms::PointerEvent& event);
+    virtual void MouseUp(const forms::PointerEvent& event);
+    virtual void MouseMove(int x, int y, const forms::Modifiers& modifiers);
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+    virtual void KeyDown(const forms::KeyEvent& event);
+    virtual void KeyUp(const forms::KeyEvent& event);
+    virtual void CloseRequested();
+    // Called when the control gains or loses the focus.
+    virtual void FocusChanged();
+
+    void BoundsChanged() override;
+    void VisibleChanged() override;
+    void ParentChanged() override;
+    void FontChanged() override;
+
+private:
+    friend class TControl;
+    friend class TCustomForm;
+    class NativeEvents;
+
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    void DetachControls();
+    void CreateChildWindows();
+    void PassFontToChildren();
+    void FlushWindow();
+
+    std::unique_ptr<NativeEvents> events_;
+    std::unique_ptr<forms::BackendWindow> window_;
+    std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_; // windowed children in focus order
+    bool tabStop_ = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// Font faces: a family, weight and slant resolved through fontconfig to a
+// cairo FreeType face, with the face's design metrics. Faces are cached by
+// the request, so every font of one face shares one cairo face whatever its
+// size and escapement.
+
+#include "gdi/cairo_handles.h"
+
+#include <cairo.h>
+
+#include <compare>
+#include <memory>
+#include <string>
+
+namespace gdi {
+
+struct FaceRequest {
+    std::string family;  // UTF-8, as fontconfig takes it
+    int weight = 80;     // a fontconfig weight (FC_WEIGHT_REGULAR)
+    bool italic = false;
+    friend bool operator==(const FaceRequest&, const FaceRequest&) = default;
+};
+
+// Design metrics in font units. The cell is the face's Windows ascent and
+// descent (OS/2 usWinAscent and usWinDescent), the height a cell-height font
+// size refers to.
+struct FaceDesignMetrics {
+    double unitsPerEm = 1000;
+    double ascent = 905;
+    double descent = 212;
+    double externalLeading = 33;     // line gap beyond the cell
+    double underlinePosition = 106;  // centre of the stroke, below the baseline
+    double underlineThickness = 73;
+    double strikeoutPosition = 259;  // top of the stroke, above the baseline
+    double strikeoutThickness = 51;
+    double averageWidth = 441;
+    double maxAdvance = 1000;
+};
+
+class FontFace {
+public:
+    // A face that fontconfig could not find: it draws nothing and has the
+    // default design metrics, so sizes and metrics stay defined.
+    FontFace() = default;
+    FontFace(CairoFontFace face, const FaceDesignMetrics& metrics, std::string family);
+
+    cairo_font_face_t* CairoFace() const { return face_.get(); }  // null: no font found
+    const FaceDesignMetrics& Metrics() const { return metrics_; }
+    const std::string& Family() const { return family_; }  // as fontconfig names it
+
+private:
+    CairoFontFace face_;
+    FaceDesignMetrics metrics_;
+    std::string family_;
+};
+
+// The face fontconfig picks for the request, from the cache when it was asked
+// for lately. Never null.
+std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request);
+
+// Font options every face draws with: grey antialiasing, light hinting and
+// hinted (whole-pixel) metrics.
+const cairo_font_options_t* TextFontOptions();
+
+} // namespace gdi

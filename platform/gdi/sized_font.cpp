@@ -1,0 +1,88 @@
+#include "gdi/sized_font.h"
+
+#include "gdi/font_request.h"
+#include "gdi/recent_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace gdi {
+namespace {
+
+// Sizes in use at once: a program uses a handful; the rest is re-made cheaply
+// from the cached face.
+constexpr std::size_t kSizeCacheSize = 32;
+
+struct SizeKey {
+    const FontFace* face;
+    double em;
+    friend bool operator==(const SizeKey&, const SizeKey&) = default;
+};
+
+int RoundUp(double pixels) {
+    // Design units scaled to pixels carry rounding noise: 15.0000001 is 15.
+    return static_cast<int>(std::ceil(pixels - 1e-6));
+}
+
+int RoundNearest(double pixels) { return static_cast<int>(std::lround(pixels)); }
+
+CairoScaledFont MakeScaledFont(cairo_font_face_t* face, double em) {
+    if (!face) {
+        return nullptr;
+    }
+    cairo_matrix_t size;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&size, em, em);
+    cairo_matrix_init_identity(&identity);
+    CairoScaledFont scaled(cairo_scaled_font_create(face, &size, &identity, TextFontOptions()));
+    if (cairo_scaled_font_status(scaled.get()) != CAIRO_STATUS_SUCCESS) {
+        return nullptr;
+    }
+    return scaled;
+}
+
+} // namespace
+
+// The cell is whole pixels: the ascent rounded up, so the tallest glyphs stay
+// inside it, the descent rounded to the nearest pixel. Liberation Sans, the
+// metric twin of Arial, has a cell of 14.48 + 3.39 px at em 16, which gives
+// 15 + 3 = 18, the text height that window designs made with Arial -16 are
+// laid out for (rounding both up, as FreeType's hinted extents do, gives 19;
+// rounding both to nearest, 17).
+FontPixelMetrics PixelMetricsFor(const FaceDesignMetrics& design, double em) {
+    const double scale = em / design.unitsPerEm;
+    FontPixelMetrics m;
+    m.ascent = RoundUp(design.ascent * scale);
+    m.descent = std::max(0, RoundNearest(design.descent * scale));
+    m.height = m.ascent + m.descent;
+    m.internalLeading = std::max(0, m.height - RoundNearest(em));
+    m.externalLeading = RoundNearest(design.externalLeading * scale);
+    m.averageWidth = std::max(1, RoundNearest(design.averageWidth * scale));
+    m.maxWidth = std::max(m.averageWidth, RoundNearest(design.maxAdvance * scale));
+    m.underlineThickness = std::max(1, RoundNearest(design.underlineThickness * scale));
+    m.underlineOffset = std::max(
+        1, RoundNearest(design.underlinePosition * scale - m.underlineThickness / 2.0));
+    m.strikeoutThickness = std::max(1, RoundNearest(design.strikeoutThickness * scale));
+    m.strikeoutOffset = std::max(m.strikeoutThickness,
+                                 RoundNearest(design.strikeoutPosition * scale));
+    return m;
+}
+
+SizedFont::SizedFont(std::shared_ptr<const FontFace> face, double em)
+    : face_(std::move(face)), em_(em), scaled_(MakeScaledFont(face_->CairoFace(), em)),
+      metrics_(PixelMetricsFor(face_->Metrics(), em)) {}
+
+std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
+    static RecentCache<SizeKey, std::shared_ptr<const SizedFont>, kSizeCacheSize> cache;
+    std::shared_ptr<const FontFace> face = FindFontFace(FaceRequestFor(lf));
+    const double em = EmPixelsFor(lf.lfHeight, face->Metrics());
+    // The cached sized font holds its face, so the key's pointer stays unique.
+    const SizeKey key{face.get(), em};
+    if (auto* sized = cache.Find(key)) {
+        return *sized;
+    }
+    return cache.Insert(key, std::make_shared<const SizedFont>(std::move(face), em));
+}
+
+} // namespace gdi

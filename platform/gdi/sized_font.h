@@ -1,0 +1,53 @@
+#pragma once
+// A face at one pixel size: the cairo scaled font that lays text out at the
+// identity transform (escapement is applied by turning the context, so one
+// scaled font serves every angle) and the whole-pixel metrics of the cell.
+
+#include "gdi/cairo_handles.h"
+#include "gdi/font_face.h"
+#include "gdi/gdi.h"
+
+#include <memory>
+
+namespace gdi {
+
+struct FontPixelMetrics {
+    int height = 0;  // ascent + descent
+    int ascent = 0;
+    int descent = 0;
+    int internalLeading = 0;  // height - em
+    int externalLeading = 0;
+    int averageWidth = 0;
+    int maxWidth = 0;
+    int underlineOffset = 0;  // first row of the underline, rows below the baseline
+    int underlineThickness = 1;
+    int strikeoutOffset = 0;  // first row of the strike-out, rows above the baseline
+    int strikeoutThickness = 1;
+};
+
+// Whole-pixel metrics of a face at em pixels.
+FontPixelMetrics PixelMetricsFor(const FaceDesignMetrics& design, double em);
+
+class SizedFont {
+public:
+    SizedFont(std::shared_ptr<const FontFace> face, double em);
+
+    // False when fontconfig found no font: such a font measures but draws nothing.
+    bool CanDraw() const { return scaled_ != nullptr; }
+    cairo_scaled_font_t* Scaled() const { return scaled_.get(); }  // identity transform
+    double EmPixels() const { return em_; }
+    const FontPixelMetrics& Metrics() const { return metrics_; }
+    const FontFace& Face() const { return *face_; }
+
+private:
+    std::shared_ptr<const FontFace> face_;
+    double em_;
+    CairoScaledFont scaled_;
+    FontPixelMetrics metrics_;
+};
+
+// The sized font a description asks for, shared with every other font of the
+// same face and size. Never null.
+std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf);
+
+} // namespace gdi

@@ -1,0 +1,172 @@
+#include "gdi/text_drawing.h"
+
+#include "gdi/cairo_handles.h"
+#include "gdi/pixel_box.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+#include <vector>
+
+namespace gdi {
+namespace {
+
+// Glyphs above this em height are filled as outlines instead of being
+// rasterised whole into cairo's glyph cache: a 4096-pixel glyph would be a
+// 16 MB image of which a small surface shows a corner.
+constexpr double kLargestRasterisedEm = 256;
+
+// A rectangle in the turned text frame: x along the baseline, y down from it.
+struct FrameRect {
+    double left;
+    double top;
+    double right;
+    double bottom;
+    bool Empty() const { return left >= right || top >= bottom; }
+};
+
+FrameRect Intersect(const FrameRect& a, const FrameRect& b) {
+    return FrameRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+}
+
+// The text frame for the escapement about (x, y). Counterclockwise on a screen
+// whose y runs down: the baseline's direction (1, 0) goes to (cos, -sin).
+// Quarter turns are exact, so upright and sideways text stays on the pixel grid.
+cairo_matrix_t TurnedFrame(int escapement, int x, int y) {
+    double c = 1;
+    double s = 0;
+    switch (escapement) {
+    case 0:
+        break;
+    case 900:
+        c = 0, s = 1;
+        break;
+    case 1800:
+        c = -1, s = 0;
+        break;
+    case 2700:
+        c = 0, s = -1;
+        break;
+    default: {
+        const double radians = escapement * (std::numbers::pi / 1800.0);
+        c = std::cos(radians);
+        s = std::sin(radians);
+    }
+    }
+    cairo_matrix_t frame;
+    cairo_matrix_init(&frame, c, -s, s, c, x, y);
+    return frame;
+}
+
+// Where the baseline starts, relative to the reference point, in the frame.
+void MoveToAlignedOrigin(cairo_t* cr, UINT align, int width, const FontPixelMetrics& metrics) {
+    double originX = 0;
+    if ((align & TA_CENTER) == TA_CENTER) {
+        originX = -(width / 2);
+    } else if (align & TA_RIGHT) {
+        originX = -width;
+    }
+    double baseline = metrics.ascent;
+    if ((align & TA_BASELINE) == TA_BASELINE) {
+        baseline = 0;
+    } else if (align & TA_BOTTOM) {
+        baseline = -metrics.descent;
+    }
+    cairo_translate(cr, originX, baseline);
+}
+
+// The drawable area as seen from the frame, a little enlarged: what lies
+// outside it cannot show, and what lies inside it is near enough to the
+// surface for cairo's fixed-point coordinates.
+FrameRect VisibleInFrame(cairo_t* cr) {
+    const PixelBox box = DrawableBox(cr);
+    const double xs[] = {double(box.left), double(box.right)};
+    const double ys[] = {double(box.top), double(box.bottom)};
+    FrameRect view{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (double dx : xs) {
+        for (double dy : ys) {
+            double fx = dx;
+            double fy = dy;
+            cairo_device_to_user(cr, &fx, &fy);
+            view = FrameRect{std::min(view.left, fx), std::min(view.top, fy),
+                             std::max(view.right, fx), std::max(view.bottom, fy)};
+        }
+    }
+    constexpr double kSlack = 2;
+    return FrameRect{view.left - kSlack, view.top - kSlack, view.right + kSlack,
+                     view.bottom + kSlack};
+}
+
+void FillFrameRect(cairo_t* cr, const FrameRect& rect) {
+    if (rect.Empty()) {
+        return;
+    }
+    cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    cairo_fill(cr);
+}
+
+// The glyphs whose ink can reach the view; ink reaches at most a couple of
+// ems and the widest advance beyond a glyph's origin.
+std::vector<cairo_glyph_t> GlyphsInView(const TextLine& line, const FrameRect& view,
+                                        const SizedFont& font) {
+    const double reach = 2 * font.EmPixels() + font.Metrics().maxWidth;
+    if (view.top - reach > 0 || view.bottom + reach < 0) {
+        return {};
+    }
+    std::vector<cairo_glyph_t> visible;
+    visible.reserve(line.glyphs.size());
+    std::ranges::copy_if(line.glyphs, std::back_inserter(visible), [&](const cairo_glyph_t& g) {
+        return g.x >= view.left - reach && g.x <= view.right + reach;
+    });
+    return visible;
+}
+
+} // namespace
+
+void DrawTextLine(const DeviceContext& dc, int x, int y, const TextLine& line) {
+    const FontObject& font = dc.Font();
+    const SizedFont& sized = font.Sized();
+    const FontPixelMetrics& metrics = sized.Metrics();
+    const LOGFONTA& lf = font.LogFont();
+    cairo_t* cr = dc.Cairo();
+    CairoStateGuard state(cr);
+
+    const cairo_matrix_t frame = TurnedFrame(font.Escapement(), x, y);
+    cairo_set_matrix(cr, &frame);
+    MoveToAlignedOrigin(cr, dc.textAlign, line.width, metrics);
+    const FrameRect view = VisibleInFrame(cr);
+    const double width = line.width;
+
+    if (dc.backgroundMode == OPAQUE) {
+        SetSourceColor(cr, dc.backgroundColor);
+        FillFrameRect(cr, Intersect(FrameRect{0, -double(metrics.ascent), width,
+                                              double(metrics.descent)},
+                                    view));
+    }
+    SetSourceColor(cr, dc.textColor);
+    const std::vector<cairo_glyph_t> glyphs = GlyphsInView(line, view, sized);
+    if (!glyphs.empty()) {
+        cairo_set_scaled_font(cr, sized.Scaled());
+        if (sized.EmPixels() > kLargestRasterisedEm) {
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+            cairo_fill(cr);
+        } else {
+            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        }
+    }
+    if (lf.lfUnderline) {
+        const double top = metrics.underlineOffset;
+        FillFrameRect(cr, Intersect(FrameRect{0, top, width, top + metrics.underlineThickness},
+                                    view));
+    }
+    if (lf.lfStrikeOut) {
+        const double top = -double(metrics.strikeoutOffset);
+        FillFrameRect(cr, Intersect(FrameRect{0, top, width, top + metrics.strikeoutThickness},
+                                    view));
+    }
+}
+
+} // namespace gdi

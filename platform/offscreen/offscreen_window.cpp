@@ -1,0 +1,86 @@
+#include "offscreen/offscreen_window.h"
+
+#include "offscreen/offscreen_backend.h"
+
+#include <algorithm>
+
+namespace offscreen {
+
+namespace {
+
+constexpr RECT kNoFrame{0, 0, 0, 0};
+
+} // namespace
+
+OffscreenWindow::OffscreenWindow(OffscreenBackend& backend, Id id, Id parentId,
+                                 const forms::WindowParams& params, forms::WindowListener& listener)
+    : backend_(&backend), id_(id), parentId_(parentId), kind_(params.kind), bounds_(params.bounds),
+      title_(params.titleUtf8), listener_(&listener) {
+    clientSize_ = ClientSizeFor(bounds_);
+    MakeSurface();
+}
+
+OffscreenWindow::~OffscreenWindow() {
+    if (backend_)
+        backend_->Unregister(*this);
+    ReleaseSurface();
+}
+
+void OffscreenWindow::Show() {
+    shown_ = true;
+    if (backend_ && IsViewable())
+        backend_->QueueExposeTree(*this);
+}
+
+void OffscreenWindow::SetBounds(const RECT& bounds) {
+    if (ApplyBounds(bounds) && backend_)
+        backend_->QueueResizeNotice(*this);
+}
+
+RECT OffscreenWindow::Frame() const {
+    return kind_ == Kind::TopLevel ? forms::kDefaultFrame : kNoFrame;
+}
+
+OffscreenWindow* OffscreenWindow::GetParent() const {
+    return backend_ && parentId_ ? backend_->FindWindow(parentId_) : nullptr;
+}
+
+bool OffscreenWindow::IsViewable() const {
+    if (!shown_)
+        return false;
+    if (kind_ != Kind::Child)
+        return true;
+    const OffscreenWindow* parent = GetParent();
+    return parent && parent->IsViewable();
+}
+
+bool OffscreenWindow::ApplyBounds(const RECT& bounds) {
+    bounds_ = bounds;
+    const SIZE size = ClientSizeFor(bounds);
+    if (size.cx == clientSize_.cx && size.cy == clientSize_.cy)
+        return false;
+    clientSize_ = size;
+    ReleaseSurface();
+    MakeSurface();
+    return true;
+}
+
+void OffscreenWindow::MakeSurface() {
+    // A memory DC needs at least one pixel; an empty window still has one.
+    dc_ = CreateMemoryDC(std::max<LONG>(clientSize_.cx, 1), std::max<LONG>(clientSize_.cy, 1));
+}
+
+void OffscreenWindow::ReleaseSurface() {
+    if (dc_)
+        DeleteDC(dc_);
+    dc_ = HDC{};
+}
+
+SIZE OffscreenWindow::ClientSizeFor(const RECT& bounds) const {
+    const RECT frame = Frame();
+    const LONG width = bounds.right - bounds.left - frame.left - frame.right;
+    const LONG height = bounds.bottom - bounds.top - frame.top - frame.bottom;
+    return SIZE{std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
+}
+
+} // namespace offscreen

@@ -1,0 +1,74 @@
+#pragma once
+// OffscreenWindow: a native window in memory. Its client area is a memory DC
+// of the client size, white when made; a child window is a DC of its own,
+// placed in its parent's client area. A change of client size makes a new,
+// white surface (and a new DC).
+
+#include "forms/backend.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace offscreen {
+
+class OffscreenBackend;
+
+class OffscreenWindow final : public forms::BackendWindow {
+public:
+    using Id = std::uint64_t;
+    using Kind = forms::WindowParams::Kind;
+
+    OffscreenWindow(OffscreenBackend& backend, Id id, Id parentId, const forms::WindowParams& params,
+                    forms::WindowListener& listener);
+    ~OffscreenWindow() override;
+
+    HDC DC() override { return dc_; }
+    void Show() override;
+    void Hide() override { shown_ = false; }
+    void SetTitle(std::string_view utf8) override { title_ = utf8; }
+    void SetIcon(const forms::IconImage& icon) override { icon_ = icon; }
+    void SetBounds(const RECT& bounds) override;
+    SIZE ClientSize() const override { return clientSize_; }
+    RECT Frame() const override;
+    void Flush() override { ++flushCount_; }
+
+    // What tests look at.
+    Id GetId() const { return id_; }
+    Kind GetKind() const { return kind_; }
+    // The parent window (Child only); null once the parent is gone.
+    OffscreenWindow* GetParent() const;
+    const std::string& GetTitle() const { return title_; }
+    const std::optional<forms::IconImage>& GetIcon() const { return icon_; }
+    bool IsShown() const { return shown_; }
+    // Shown, and so are the windows it lies in.
+    bool IsViewable() const;
+    RECT GetBounds() const { return bounds_; }
+    int GetFlushCount() const { return flushCount_; }
+    // The window's own pixel at client (x, y); children are not looked at.
+    COLORREF OwnPixel(int x, int y) const { return GetPixel(dc_, x, y); }
+
+private:
+    friend class OffscreenBackend;
+
+    // Takes new bounds; true when the client size changed (a new surface).
+    bool ApplyBounds(const RECT& bounds);
+    void MakeSurface();
+    void ReleaseSurface();
+    SIZE ClientSizeFor(const RECT& bounds) const;
+
+    OffscreenBackend* backend_; // null once the backend has ended
+    Id id_;
+    Id parentId_;
+    Kind kind_;
+    RECT bounds_;
+    SIZE clientSize_{0, 0};
+    std::string title_;
+    std::optional<forms::IconImage> icon_;
+    bool shown_ = false;
+    forms::WindowListener* listener_;
+    HDC dc_{};
+    int flushCount_ = 0;
+};
+
+} // namespace offscreen

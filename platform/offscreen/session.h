@@ -1,0 +1,34 @@
+#pragma once
+// Session: the platform of one test. It replaces the global Application by
+// a fresh one around a new OffscreenBackend; at its end that application is
+// disposed (its forms, then the backend) and a bare one takes its place.
+//
+//   offscreen::Session session;
+//   Application->CreateForm(TForm1::Class(), Form1);
+//   session.Backend().Click(*Form1->NativeWindow(), 10, 20);
+//   Application->Run();   // delivers the script, returns when it is done
+
+#include "forms/backend.h"
+#include "offscreen/offscreen_backend.h"
+
+#include <memory>
+
+namespace offscreen {
+
+class Session {
+public:
+    explicit Session(ScreenSettings screen = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    OffscreenBackend& Backend() const { return *backend_; }
+
+private:
+    OffscreenBackend* backend_; // owned by the application
+};
+
+// A forms::BackendFactory that makes offscreen backends.
+std::unique_ptr<forms::Backend> MakeOffscreenBackend();
+
+} // namespace offscreen

@@ -1,0 +1,181 @@
+#include "x11/connection.h"
+
+#include "forms/backend.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <span>
+
+namespace x11 {
+namespace {
+
+std::string DisplayFromEnvironment() {
+    const char* display = std::getenv("DISPLAY");
+    return display ? display : "";
+}
+
+[[noreturn]] void ThrowCannotOpen(const std::string& display) {
+    if (display.empty()) {
+        throw forms::BackendError("cannot open X display: DISPLAY is not set");
+    }
+    throw forms::BackendError("cannot open X display \"" + display + "\"");
+}
+
+xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem > 0 && i < number; ++i) {
+        xcb_screen_next(&it);
+    }
+    return it.rem > 0 ? it.data : nullptr;
+}
+
+xcb_visualtype_t* VisualOf(const xcb_screen_t& screen, xcb_visualid_t id) {
+    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem > 0;
+         xcb_depth_next(&depth)) {
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+             xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id == id) {
+                return visual.data;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Connection::FinishCairoDevice::operator()(cairo_device_t* d) const {
+    cairo_device_finish(d);
+    cairo_device_destroy(d);
+}
+
+Connection::Connection() : displayName_(DisplayFromEnvironment()) {
+    if (displayName_.empty()) {
+        ThrowCannotOpen(displayName_);
+    }
+    connection_.reset(xcb_connect(nullptr, &screenNumber_));
+    if (xcb_connection_has_error(connection_.get())) {
+        ThrowCannotOpen(displayName_);
+    }
+    screen_ = ScreenOf(connection_.get(), screenNumber_);
+    if (!screen_) {
+        throw forms::BackendError("X display \"" + displayName_ + "\" has no screen " +
+                                  std::to_string(screenNumber_));
+    }
+    rootVisual_ = VisualOf(*screen_, screen_->root_visual);
+    if (!rootVisual_) {
+        throw forms::BackendError("X display \"" + displayName_ +
+                                  "\" does not describe its root visual");
+    }
+    InitEwmh();
+    wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
+    keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
+    ThrowIfBroken();
+}
+
+Connection::~Connection() {
+    if (ewmhReady_) {
+        xcb_ewmh_connection_wipe(&ewmh_);
+    }
+}
+
+void Connection::InitEwmh() {
+    xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(connection_.get(), &ewmh_);
+    if (!xcb_ewmh_init_atoms_replies(&ewmh_, cookies, nullptr)) {
+        ThrowIfBroken();
+        throw forms::BackendError("X display \"" + displayName_ +
+                                  "\" did not answer the atom requests");
+    }
+    ewmhReady_ = true;
+}
+
+xcb_atom_t Connection::InternAtom(const char* name) {
+    const auto cookie =
+        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    XcbPtr<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection_.get(), cookie, nullptr));
+    if (!reply) {
+        ThrowIfBroken();
+        throw forms::BackendError(std::string("X display \"") + displayName_ +
+                                  "\" did not intern " + name);
+    }
+    return reply->atom;
+}
+
+void Connection::ThrowIfBroken() const {
+    if (xcb_connection_has_error(connection_.get())) {
+        throw forms::BackendError("lost the connection to X display \"" + displayName_ + "\"");
+    }
+}
+
+EventPtr Connection::PollEvent() {
+    if (!readAhead_.empty()) {
+        EventPtr event = std::move(readAhead_.front());
+        readAhead_.pop_front();
+        return event;
+    }
+    return EventPtr(xcb_poll_for_event(connection_.get()));
+}
+
+EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_event_t&)>& matches,
+                                  std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        while (EventPtr event{xcb_poll_for_event(connection_.get())}) {
+            if (matches(*event)) {
+                return event;
+            }
+            readAhead_.push_back(std::move(event));
+        }
+        ThrowIfBroken();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+            return nullptr;
+        }
+        WaitForInput(left);
+    }
+}
+
+void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
+    xcb_flush(connection_.get());
+    pollfd fd{xcb_get_file_descriptor(connection_.get()), POLLIN, 0};
+    const int ms = timeout ? static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                                 timeout->count(), 0, 24 * 3600 * 1000))
+                           : -1;
+    // EINTR and the like: the caller loops and looks again.
+    poll(&fd, 1, ms);
+}
+
+bool Connection::WindowManagerSupports(xcb_atom_t hint) {
+    xcb_ewmh_get_atoms_reply_t supported;
+    if (!xcb_ewmh_get_supported_reply(&ewmh_, xcb_ewmh_get_supported(&ewmh_, screenNumber_),
+                                      &supported, nullptr)) {
+        return false;
+    }
+    const std::span atoms(supported.atoms, supported.atoms_len);
+    const bool found = std::ranges::find(atoms, hint) != atoms.end();
+    xcb_ewmh_get_atoms_reply_wipe(&supported);
+    return found;
+}
+
+bool Connection::WindowManagerRuns() {
+    XcbPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection_.get(), xcb_get_window_attributes(connection_.get(), Root()), nullptr));
+    return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+}
+
+void Connection::AdoptCairoDevice(cairo_surface_t* surface) {
+    if (cairoDevice_) {
+        return;
+    }
+    if (cairo_device_t* device = cairo_surface_get_device(surface)) {
+        cairoDevice_.reset(cairo_device_reference(device));
+    }
+}
+
+} // namespace x11

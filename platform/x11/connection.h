@@ -1,0 +1,98 @@
+#pragma once
+// The connection to the X server and what comes with it: the screen, the
+// atoms this backend uses, the EWMH helper, the keyboard map and the events
+// read ahead of the event loop. Every broken connection is reported as
+// forms::BackendError naming the display.
+
+#include "x11/xcb_ptr.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_keysyms.h>
+
+typedef struct _cairo_device cairo_device_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace x11 {
+
+using EventPtr = XcbPtr<xcb_generic_event_t>;
+
+class Connection {
+public:
+    // Connects to $DISPLAY. Throws forms::BackendError when DISPLAY is not
+    // set or the display cannot be opened.
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    xcb_connection_t* Get() const { return connection_.get(); }
+    const xcb_screen_t& Screen() const { return *screen_; }
+    int ScreenNumber() const { return screenNumber_; }
+    xcb_window_t Root() const { return screen_->root; }
+    xcb_visualtype_t* RootVisual() const { return rootVisual_; }
+    xcb_ewmh_connection_t* Ewmh() { return &ewmh_; }
+    xcb_atom_t WmDeleteWindow() const { return wmDeleteWindow_; }
+    xcb_key_symbols_t* KeySymbols() const { return keySymbols_.get(); }
+    const std::string& DisplayName() const { return displayName_; }
+
+    // Throws forms::BackendError once the connection has broken (the server
+    // went away, or it closed the connection).
+    void ThrowIfBroken() const;
+
+    // The next event: first those read ahead by WaitForEvent, then what the
+    // server sent. Null when there is none at the moment.
+    EventPtr PollEvent();
+    // Waits up to timeout for an event that matches; the others it reads on
+    // the way are kept, in order, for PollEvent. Null on timeout.
+    EventPtr WaitForEvent(const std::function<bool(const xcb_generic_event_t&)>& matches,
+                          std::chrono::milliseconds timeout);
+    // Sends what is buffered and sleeps until the server has sent something
+    // or the timeout (negative: none) has passed.
+    void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
+
+    // Whether the window manager announces the hint in _NET_SUPPORTED.
+    bool WindowManagerSupports(xcb_atom_t hint);
+    // Whether a window manager runs: someone redirects the root's children.
+    bool WindowManagerRuns();
+
+    // The cairo device of the connection's surfaces; it is finished before
+    // the connection closes, so that cairo never reuses it for a later
+    // connection at the same address.
+    void AdoptCairoDevice(cairo_surface_t* surface);
+
+private:
+    struct Disconnect {
+        void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+    };
+    struct FreeKeySymbols {
+        void operator()(xcb_key_symbols_t* k) const { xcb_key_symbols_free(k); }
+    };
+    struct FinishCairoDevice {
+        void operator()(cairo_device_t* d) const;
+    };
+
+    void InitEwmh();
+    xcb_atom_t InternAtom(const char* name);
+
+    std::string displayName_;
+    std::unique_ptr<xcb_connection_t, Disconnect> connection_;
+    int screenNumber_ = 0;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_visualtype_t* rootVisual_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    bool ewmhReady_ = false;
+    xcb_atom_t wmDeleteWindow_ = XCB_ATOM_NONE;
+    std::unique_ptr<xcb_key_symbols_t, FreeKeySymbols> keySymbols_;
+    std::unique_ptr<cairo_device_t, FinishCairoDevice> cairoDevice_;
+    std::deque<EventPtr> readAhead_;
+};
+
+} // namespace x11

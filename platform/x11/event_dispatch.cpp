@@ -1,0 +1,144 @@
+#include "x11/event_dispatch.h"
+
+#include "x11/x11_window.h"
+
+#include <cstdio>
+#include <xcb/xcb_keysyms.h>
+
+namespace x11 {
+
+void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
+    // The top bit marks events that a client sent; they are treated alike.
+    switch (event.response_type & 0x7f) {
+    case 0:
+        return Error(reinterpret_cast<const xcb_generic_error_t&>(event));
+    case XCB_EXPOSE:
+        return Expose(reinterpret_cast<const xcb_expose_event_t&>(event));
+    case XCB_CONFIGURE_NOTIFY:
+        return Configure(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
+    case XCB_BUTTON_PRESS:
+        return Button(reinterpret_cast<const xcb_button_press_event_t&>(event), true);
+    case XCB_BUTTON_RELEASE:
+        return Button(reinterpret_cast<const xcb_button_press_event_t&>(event), false);
+    case XCB_MOTION_NOTIFY:
+        return Motion(reinterpret_cast<const xcb_motion_notify_event_t&>(event));
+    case XCB_ENTER_NOTIFY:
+        return Crossing(reinterpret_cast<const xcb_enter_notify_event_t&>(event), true);
+    case XCB_LEAVE_NOTIFY:
+        return Crossing(reinterpret_cast<const xcb_enter_notify_event_t&>(event), false);
+    case XCB_KEY_PRESS:
+        return Key(reinterpret_cast<const xcb_key_press_event_t&>(event), true);
+    case XCB_KEY_RELEASE:
+        return Key(reinterpret_cast<const xcb_key_press_event_t&>(event), false);
+    case XCB_CLIENT_MESSAGE:
+        return ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
+    case XCB_PROPERTY_NOTIFY:
+        return Property(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+    case XCB_MAPPING_NOTIFY:
+        xcb_refresh_keyboard_mapping(
+            session_.connection.KeySymbols(),
+            const_cast<xcb_mapping_notify_event_t*>(
+                reinterpret_cast<const xcb_mapping_notify_event_t*>(&event)));
+        return;
+    default:
+        return;
+    }
+}
+
+void EventDispatcher::Expose(const xcb_expose_event_t& e) {
+    if (X11Window* window = session_.windows.Find(e.window)) {
+        window->Listener().Exposed(ExposedRect(e.x, e.y, e.width, e.height));
+    }
+}
+
+void EventDispatcher::Configure(const xcb_configure_notify_event_t& e) {
+    X11Window* window = session_.windows.Find(e.window);
+    if (window && window->AdoptConfiguredSize(e.width, e.height)) {
+        window->Listener().Resized(e.width, e.height);
+    }
+}
+
+void EventDispatcher::Button(const xcb_button_press_event_t& e, bool pressed) {
+    X11Window* window = session_.windows.Find(e.event);
+    if (!window) {
+        return;
+    }
+    forms::PointerEvent pointer;
+    pointer.button = ButtonFromDetail(e.detail);
+    pointer.modifiers = ModifiersFromState(e.state);
+    pointer.x = e.event_x;
+    pointer.y = e.event_y;
+    pointer.timeMs = clock_.Widen(e.time);
+    if (pressed) {
+        window->Listener().PointerPressed(pointer);
+    } else {
+        window->Listener().PointerReleased(pointer);
+    }
+}
+
+void EventDispatcher::Motion(const xcb_motion_notify_event_t& e) {
+    if (X11Window* window = session_.windows.Find(e.event)) {
+        window->Listener().PointerMoved(e.event_x, e.event_y, ModifiersFromState(e.state));
+    }
+}
+
+void EventDispatcher::Crossing(const xcb_enter_notify_event_t& e, bool entered) {
+    X11Window* window = session_.windows.Find(e.event);
+    if (!window) {
+        return;
+    }
+    if (entered) {
+        window->Listener().PointerEntered();
+    } else {
+        window->Listener().PointerLeft();
+    }
+}
+
+void EventDispatcher::Key(const xcb_key_press_event_t& e, bool pressed) {
+    X11Window* window = session_.windows.Find(e.event);
+    if (!window || !window->IsTopLevel()) {
+        return;
+    }
+    const xcb_keysym_t keysym =
+        xcb_key_symbols_get_keysym(session_.connection.KeySymbols(), e.detail, 0);
+    const TranslatedKey translated = KeyFromKeysym(keysym);
+    forms::KeyEvent key;
+    key.key = translated.key;
+    key.modifiers = ModifiersFromState(e.state);
+    key.modifiers.shift = key.modifiers.shift || translated.forcesShift;
+    if (pressed) {
+        window->Listener().KeyPressed(key);
+    } else {
+        window->Listener().KeyReleased(key);
+    }
+}
+
+void EventDispatcher::ClientMessage(const xcb_client_message_event_t& e) {
+    Connection& connection = session_.connection;
+    if (e.format != 32 || e.type != connection.Ewmh()->WM_PROTOCOLS ||
+        e.data.data32[0] != connection.WmDeleteWindow()) {
+        return;
+    }
+    if (X11Window* window = session_.windows.Find(e.window)) {
+        window->Listener().CloseRequested();
+    }
+}
+
+void EventDispatcher::Property(const xcb_property_notify_event_t& e) {
+    if (e.atom != session_.connection.Ewmh()->_NET_FRAME_EXTENTS) {
+        return;
+    }
+    X11Window* window = session_.windows.Find(e.window);
+    if (window && window->IsTopLevel()) {
+        window->FrameExtentsChanged();
+    }
+}
+
+void EventDispatcher::Error(const xcb_generic_error_t& e) {
+    // Our requests are well formed; an error means a bug, so it is told.
+    std::fprintf(stderr, "X11 backend: X error %u on request %u.%u (resource 0x%x)\n",
+                 unsigned{e.error_code}, unsigned{e.major_code}, unsigned{e.minor_code},
+                 e.resource_id);
+}
+
+} // namespace x11

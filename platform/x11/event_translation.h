@@ -1,0 +1,43 @@
+#pragma once
+// Pure translations from X protocol values to the seam's event types, kept
+// apart from the connection so they can be tested without a server.
+
+#include "forms/backend.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace x11 {
+
+// X button numbers: 1 left, 2 middle, 3 right; everything else (the wheel
+// presses 4 to 7, extra buttons) is Other.
+forms::PointerButton ButtonFromDetail(std::uint8_t detail);
+
+// The modifier and button state mask of an X input event. X reports the
+// state just before the event, so a press does not yet list its own button
+// and a release still does.
+forms::Modifiers ModifiersFromState(std::uint16_t state);
+
+// The key a keysym stands for. ISO_Left_Tab (Shift+Tab on most keymaps) is
+// Tab with shift, whatever the state mask says.
+struct TranslatedKey {
+    forms::Key key = forms::Key::Other;
+    bool forcesShift = false;
+};
+TranslatedKey KeyFromKeysym(std::uint32_t keysym);
+
+// An exposed area of an Expose event as a client rectangle.
+RECT ExposedRect(int x, int y, int width, int height);
+
+// X timestamps are 32-bit milliseconds that wrap after about 49 days; this
+// widens them to a count that keeps increasing across the wrap.
+class ServerClock {
+public:
+    std::uint64_t Widen(std::uint32_t timestamp);
+
+private:
+    std::optional<std::uint32_t> last_;
+    std::uint64_t wraps_ = 0;
+};
+
+} // namespace x11

@@ -1,0 +1,16 @@
+#pragma once
+// What the backend and its windows share. Windows hold it too, so the
+// connection stays open until the backend and the last window are gone,
+// whichever order the class library destroys them in.
+
+#include "x11/connection.h"
+#include "x11/window_registry.h"
+
+namespace x11 {
+
+struct Session {
+    Connection connection;
+    WindowRegistry windows;
+};
+
+} // namespace x11

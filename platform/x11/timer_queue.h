@@ -1,0 +1,36 @@
+#pragma once
+// One-shot timers ordered by due time. Time is whatever monotonic millisecond
+// count the owner passes in; the queue never reads a clock itself.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace x11 {
+
+class TimerQueue {
+public:
+    using TimerId = std::uint64_t;
+
+    // Ids start at 1 and are never reused; 0 is never an id.
+    TimerId Start(std::uint64_t dueMs, std::function<void()> callback);
+    // Stopping an unknown, fired or already stopped id does nothing.
+    void Stop(TimerId id);
+
+    std::optional<std::uint64_t> NextDueMs() const;
+    // Removes the earliest timer due at nowMs or before and hands back its
+    // callback, so that the callback may start and stop timers freely; timers
+    // due at the same time fire in the order they were started.
+    std::optional<std::function<void()>> TakeDue(std::uint64_t nowMs);
+    bool Empty() const { return byDue_.empty(); }
+
+private:
+    using Key = std::pair<std::uint64_t, TimerId>; // due time, then start order
+    std::map<Key, std::function<void()>> byDue_;
+    std::map<TimerId, std::uint64_t> dueById_;
+    TimerId lastId_ = 0;
+};
+
+} // namespace x11

@@ -1,0 +1,138 @@
+#include "x11/window_properties.h"
+
+#include "runtime/text.h"
+#include "x11/connection.h"
+
+#include <cctype>
+#include <cerrno>
+#include <stdexcept>
+#include <unistd.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+
+namespace x11 {
+namespace {
+
+constexpr std::uint32_t kMaxFrameSide = 1000;
+constexpr std::size_t kPropertyRequestHeaderBytes = 24;
+
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return name;
+}
+
+std::uint32_t Length(std::string_view s) {
+    return static_cast<std::uint32_t>(s.size());
+}
+
+} // namespace
+
+void SetTitleProperties(Connection& connection, xcb_window_t window, std::string_view utf8) {
+    xcb_ewmh_set_wm_name(connection.Ewmh(), window, Length(utf8), utf8.data());
+    const std::string latin1 = runtime::Utf8ToAnsi(utf8, "ISO-8859-1");
+    xcb_icccm_set_wm_name(connection.Get(), window, XCB_ATOM_STRING, 8, Length(latin1),
+                          latin1.data());
+}
+
+std::string ClassHintValue(std::string_view programName) {
+    std::string instance(programName.empty() ? std::string_view("program") : programName);
+    std::string className = instance;
+    className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
+    return instance + '\0' + className + '\0';
+}
+
+void SetIdentityProperties(Connection& connection, xcb_window_t window) {
+    xcb_connection_t* c = connection.Get();
+    const std::string classHint = ClassHintValue(program_invocation_short_name);
+    xcb_icccm_set_wm_class(c, window, Length(classHint), classHint.data());
+    const std::string host = HostName();
+    if (!host.empty()) {
+        xcb_icccm_set_wm_client_machine(c, window, XCB_ATOM_STRING, 8, Length(host), host.data());
+    }
+    xcb_ewmh_set_wm_pid(connection.Ewmh(), window, static_cast<std::uint32_t>(getpid()));
+    xcb_atom_t protocols[] = {connection.WmDeleteWindow()};
+    xcb_icccm_set_wm_protocols(c, window, connection.Ewmh()->WM_PROTOCOLS, 1, protocols);
+    xcb_icccm_wm_hints_t hints{};
+    xcb_icccm_wm_hints_set_input(&hints, 1);
+    xcb_icccm_wm_hints_set_normal(&hints);
+    xcb_icccm_set_wm_hints(c, window, &hints);
+}
+
+void SetPlacementHints(Connection& connection, xcb_window_t window, const Placement& placement) {
+    xcb_size_hints_t hints{};
+    xcb_icccm_size_hints_set_position(&hints, 1, placement.x, placement.y);
+    xcb_icccm_size_hints_set_size(&hints, 1, placement.width, placement.height);
+    xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_STATIC);
+    xcb_icccm_set_wm_normal_hints(connection.Get(), window, &hints);
+}
+
+void SetTooltipType(Connection& connection, xcb_window_t window) {
+    xcb_atom_t type[] = {connection.Ewmh()->_NET_WM_WINDOW_TYPE_TOOLTIP};
+    xcb_ewmh_set_wm_window_type(connection.Ewmh(), window, 1, type);
+}
+
+std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon) {
+    if (icon.width < 0 || icon.height < 0) {
+        throw std::invalid_argument("icon size " + std::to_string(icon.width) + "x" +
+                                    std::to_string(icon.height) + " is negative");
+    }
+    const auto pixels =
+        static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height);
+    if (pixels != icon.argb.size()) {
+        throw std::invalid_argument("icon of " + std::to_string(icon.width) + "x" +
+                                    std::to_string(icon.height) + " needs " +
+                                    std::to_string(pixels) + " pixels, got " +
+                                    std::to_string(icon.argb.size()));
+    }
+    if (pixels == 0) {
+        return {};
+    }
+    std::vector<std::uint32_t> value;
+    value.reserve(pixels + 2);
+    value.push_back(static_cast<std::uint32_t>(icon.width));
+    value.push_back(static_cast<std::uint32_t>(icon.height));
+    value.insert(value.end(), icon.argb.begin(), icon.argb.end());
+    return value;
+}
+
+void SetIconProperty(Connection& connection, xcb_window_t window, const forms::IconImage& icon) {
+    std::vector<std::uint32_t> value = IconPropertyValue(icon);
+    xcb_ewmh_connection_t* ewmh = connection.Ewmh();
+    if (value.empty()) {
+        xcb_delete_property(connection.Get(), window, ewmh->_NET_WM_ICON);
+        return;
+    }
+    // A request beyond the server's limit would make XCB close the connection.
+    const std::size_t maxBytes = std::size_t{xcb_get_maximum_request_length(connection.Get())} * 4;
+    if (kPropertyRequestHeaderBytes + value.size() * 4 > maxBytes) {
+        throw std::invalid_argument("icon of " + std::to_string(icon.width) + "x" +
+                                    std::to_string(icon.height) + " is too big for the X server");
+    }
+    xcb_ewmh_set_wm_icon(ewmh, XCB_PROP_MODE_REPLACE, window,
+                         static_cast<std::uint32_t>(value.size()), value.data());
+}
+
+void RequestFrameExtents(Connection& connection, xcb_window_t window) {
+    xcb_ewmh_request_frame_extents(connection.Ewmh(), connection.ScreenNumber(), window);
+}
+
+std::optional<RECT> ReadFrameExtents(Connection& connection, xcb_window_t window) {
+    xcb_ewmh_get_extents_reply_t extents{};
+    if (!xcb_ewmh_get_frame_extents_reply(connection.Ewmh(),
+                                          xcb_ewmh_get_frame_extents(connection.Ewmh(), window),
+                                          &extents, nullptr)) {
+        return std::nullopt;
+    }
+    for (std::uint32_t side : {extents.left, extents.top, extents.right, extents.bottom}) {
+        if (side > kMaxFrameSide) {
+            return std::nullopt;
+        }
+    }
+    return RECT{static_cast<LONG>(extents.left), static_cast<LONG>(extents.top),
+                static_cast<LONG>(extents.right), static_cast<LONG>(extents.bottom)};
+}
+
+} // namespace x11

@@ -1,0 +1,52 @@
+#pragma once
+// The properties through which a window talks to the window manager: title,
+// identity, placement hints, icon, frame extents.
+
+#include "forms/backend.h"
+#include "x11/placement.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace x11 {
+
+class Connection;
+
+// _NET_WM_NAME as UTF-8 and WM_NAME in Latin-1, with '?' for what Latin-1
+// cannot hold.
+void SetTitleProperties(Connection& connection, xcb_window_t window, std::string_view utf8);
+
+// WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID, WM_PROTOCOLS (WM_DELETE_WINDOW)
+// and WM_HINTS (takes input, starts in the normal state).
+void SetIdentityProperties(Connection& connection, xcb_window_t window);
+
+// WM_NORMAL_HINTS: the position and size are the user's (USPosition, USSize),
+// so a window manager keeps them, and the gravity is static: the client
+// window stays where it is put and the frame goes around it.
+void SetPlacementHints(Connection& connection, xcb_window_t window, const Placement& placement);
+
+// Marks an unmanaged window as a tooltip, for compositors.
+void SetTooltipType(Connection& connection, xcb_window_t window);
+
+// The WM_CLASS value, "instance\0Class\0", for a program name.
+std::string ClassHintValue(std::string_view programName);
+
+// The _NET_WM_ICON value: width, height, then the pixels. Throws
+// std::invalid_argument when the sizes are negative or do not match the
+// pixel count. An empty icon gives an empty value.
+std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon);
+// Sets _NET_WM_ICON, or deletes it for an empty icon. Throws
+// std::invalid_argument for a malformed icon or one too big for one request.
+void SetIconProperty(Connection& connection, xcb_window_t window, const forms::IconImage& icon);
+
+// Asks the window manager to set _NET_FRAME_EXTENTS before the window is mapped.
+void RequestFrameExtents(Connection& connection, xcb_window_t window);
+// The frame the window manager announced (left, top, right, bottom); empty
+// when there is none or it makes no sense.
+std::optional<RECT> ReadFrameExtents(Connection& connection, xcb_window_t window);
+
+} // namespace x11

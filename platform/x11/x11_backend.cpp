@@ -1,0 +1,146 @@
+#include "x11/x11_backend.h"
+
+#include "x11/event_dispatch.h"
+#include "x11/session.h"
+#include "x11/timer_queue.h"
+#include "x11/x11_window.h"
+#include "x11/xresources.h"
+
+#include <chrono>
+#include <limits>
+#include <utility>
+#include <xcb/xcb.h>
+
+namespace x11 {
+namespace {
+
+constexpr int kDefaultDpi = 96;
+// The resource database is a few kilobytes; more than this is not read.
+constexpr std::uint32_t kMaxResourceWords = 256 * 1024;
+
+int ReadScreenDpi(Connection& connection) {
+    xcb_connection_t* c = connection.Get();
+    const auto cookie = xcb_get_property(c, 0, connection.Root(), XCB_ATOM_RESOURCE_MANAGER,
+                                         XCB_ATOM_STRING, 0, kMaxResourceWords);
+    XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 8) {
+        return kDefaultDpi;
+    }
+    const std::string_view resources(
+        static_cast<const char*>(xcb_get_property_value(reply.get())),
+        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    return ParseXftDpi(resources).value_or(kDefaultDpi);
+}
+
+class X11Backend final : public forms::Backend {
+public:
+    X11Backend()
+        : session_(std::make_shared<Session>()), dispatcher_(*session_),
+          dpi_(ReadScreenDpi(session_->connection)) {}
+
+    std::unique_ptr<forms::BackendWindow> CreateWindow(const forms::WindowParams& params,
+                                                       forms::WindowListener& listener) override {
+        return std::make_unique<X11Window>(session_, params, listener);
+    }
+
+    int ScreenDpi() const override { return dpi_; }
+
+    RECT ScreenBounds() const override {
+        const xcb_screen_t& screen = session_->connection.Screen();
+        return RECT{0, 0, screen.width_in_pixels, screen.height_in_pixels};
+    }
+
+    POINT PointerOnScreen() const override {
+        xcb_connection_t* c = session_->connection.Get();
+        XcbPtr<xcb_query_pointer_reply_t> reply(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, session_->connection.Root()), nullptr));
+        if (!reply) {
+            session_->connection.ThrowIfBroken();
+            return POINT{0, 0};
+        }
+        return POINT{reply->root_x, reply->root_y};
+    }
+
+    std::uint64_t NowMs() const override {
+        using namespace std::chrono;
+        return static_cast<std::uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+
+    TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
+        const std::uint64_t now = NowMs();
+        const std::uint64_t latest = std::numeric_limits<std::uint64_t>::max();
+        return timers_.Start(delayMs > latest - now ? latest : now + delayMs, std::move(callback));
+    }
+
+    void StopTimer(TimerId id) override { timers_.Stop(id); }
+
+    // Quit before Run makes Run return at once; either way Run clears it.
+    void Run() override {
+        struct ClearQuit {
+            bool& quit;
+            ~ClearQuit() { quit = false; }
+        } clearQuit{quitRequested_};
+        while (!quitRequested_) {
+            RunOnce();
+        }
+    }
+
+    void Quit() override { quitRequested_ = true; }
+
+private:
+    // One due timer and one event per turn, so that neither starves the other.
+    void RunOnce() {
+        Connection& connection = session_->connection;
+        connection.ThrowIfBroken();
+        bool worked = false;
+        if (auto callback = timers_.TakeDue(NowMs())) {
+            (*callback)();
+            FlushDrawing();
+            worked = true;
+        }
+        if (quitRequested_) {
+            return;
+        }
+        if (EventPtr event = connection.PollEvent()) {
+            dispatcher_.Dispatch(*event);
+            FlushDrawing();
+            worked = true;
+        }
+        if (!worked) {
+            connection.ThrowIfBroken();
+            connection.WaitForInput(TimeToNextTimer());
+        }
+    }
+
+    std::optional<std::chrono::milliseconds> TimeToNextTimer() const {
+        const auto due = timers_.NextDueMs();
+        if (!due) {
+            return std::nullopt;
+        }
+        const std::uint64_t now = NowMs();
+        return std::chrono::milliseconds(*due > now ? *due - now : 0);
+    }
+
+    // Drawing done in a handler shows before the next event is waited for.
+    void FlushDrawing() {
+        for (X11Window* window : session_->windows.All()) {
+            window->FlushDrawing();
+        }
+        xcb_flush(session_->connection.Get());
+    }
+
+    std::shared_ptr<Session> session_;
+    EventDispatcher dispatcher_;
+    int dpi_;
+    TimerQueue timers_;
+    bool quitRequested_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<forms::Backend> MakeX11Backend() {
+    return std::make_unique<X11Backend>();
+}
+
+} // namespace x11

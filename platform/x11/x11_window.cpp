@@ -1,0 +1,280 @@
+#include "x11/x11_window.h"
+
+#include "x11/window_properties.h"
+
+#include <cairo-xcb.h>
+#include <chrono>
+#include <stdexcept>
+
+namespace x11 {
+namespace {
+
+using Kind = forms::WindowParams::Kind;
+
+// A window manager that offers to announce its frame answers within a few
+// round trips; one that does not should not hold up the program for long.
+constexpr std::chrono::milliseconds kFrameExtentsWait{250};
+
+constexpr std::uint32_t kPointerEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+    XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+constexpr std::uint32_t kCommonEvents =
+    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | kPointerEvents;
+constexpr std::uint32_t kTopLevelEvents = kCommonEvents | XCB_EVENT_MASK_KEY_PRESS |
+                                          XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                          XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+X11Window* ParentOf(const forms::WindowParams& params) {
+    if (params.kind != Kind::Child) {
+        return nullptr;
+    }
+    auto* parent = dynamic_cast<X11Window*>(params.parent);
+    if (!parent) {
+        throw std::invalid_argument("a child window needs a parent window of the same backend");
+    }
+    return parent;
+}
+
+bool IsFrameExtentsNotify(const xcb_generic_event_t& event, xcb_window_t window,
+                          xcb_atom_t frameExtents) {
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+        return false;
+    }
+    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    return notify.window == window && notify.atom == frameExtents;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
+X11Window::XWindowHandle::~XWindowHandle() {
+    if (alive) {
+        xcb_destroy_window(connection, id);
+    }
+}
+
+void X11Window::SurfaceRelease::operator()(cairo_surface_t* surface) const {
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+X11Window::DcHandle::~DcHandle() {
+    if (dc) {
+        DeleteDC(dc);
+    }
+}
+
+X11Window::Registration::Registration(WindowRegistry& registry, xcb_window_t id,
+                                      xcb_window_t parent, X11Window* window)
+    : registry_(registry), id_(id) {
+    registry_.Add(id, parent, window);
+}
+
+X11Window::Registration::~Registration() {
+    registry_.Remove(id_);
+}
+
+X11Window::X11Window(std::shared_ptr<Session> session, const forms::WindowParams& params,
+                     forms::WindowListener& listener)
+    : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
+      placement_(PlaceWindow(params.kind, params.bounds, frame_)) {
+    Conn().ThrowIfBroken();
+    X11Window* parent = ParentOf(params);
+    const xcb_window_t parentId = parent ? parent->Id() : Conn().Root();
+    xWindow_.connection = Conn().Get();
+    xWindow_.id = CreateXWindow(parentId);
+    xWindow_.alive = true;
+    SetUpProperties(params);
+    reportedSize_ = ClientSize();
+    CreateSurfaceAndDC();
+    registration_.emplace(session_->windows, xWindow_.id, parentId, this);
+}
+
+X11Window::~X11Window() {
+    for (X11Window* descendant : session_->windows.DescendantsOf(xWindow_.id)) {
+        descendant->ForgetXWindow();
+    }
+}
+
+xcb_window_t X11Window::CreateXWindow(xcb_window_t parent) {
+    xcb_connection_t* c = Conn().Get();
+    const xcb_window_t id = xcb_generate_id(c);
+    xcb_create_window_value_list_t values{};
+    // No background: the server leaves exposed areas alone and the listener
+    // paints them, so nothing drawn survives an Expose by accident.
+    values.background_pixmap = XCB_BACK_PIXMAP_NONE;
+    values.bit_gravity = XCB_GRAVITY_BIT_FORGET;
+    values.override_redirect = kind_ == Kind::Popup;
+    values.event_mask = kind_ == Kind::TopLevel ? kTopLevelEvents : kCommonEvents;
+    const std::uint32_t mask =
+        XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    xcb_create_window_aux(
+        c, XCB_COPY_FROM_PARENT, id, parent, static_cast<std::int16_t>(placement_.x),
+        static_cast<std::int16_t>(placement_.y), static_cast<std::uint16_t>(placement_.width),
+        static_cast<std::uint16_t>(placement_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, mask, &values);
+    return id;
+}
+
+void X11Window::SetUpProperties(const forms::WindowParams& params) {
+    if (kind_ == Kind::Popup) {
+        SetTooltipType(Conn(), Id());
+        return;
+    }
+    if (kind_ != Kind::TopLevel) {
+        return;
+    }
+    SetIdentityProperties(Conn(), Id());
+    SetTitleProperties(Conn(), Id(), params.titleUtf8);
+    LearnFrameExtents();
+    SetPlacementHints(Conn(), Id(), placement_);
+}
+
+void X11Window::LearnFrameExtents() {
+    xcb_ewmh_connection_t* ewmh = Conn().Ewmh();
+    if (!Conn().WindowManagerSupports(ewmh->_NET_REQUEST_FRAME_EXTENTS)) {
+        return;
+    }
+    RequestFrameExtents(Conn(), Id());
+    const xcb_window_t id = Id();
+    const xcb_atom_t frameExtents = ewmh->_NET_FRAME_EXTENTS;
+    Conn().WaitForEvent(
+        [&](const xcb_generic_event_t& e) { return IsFrameExtentsNotify(e, id, frameExtents); },
+        kFrameExtentsWait);
+    if (const auto frame = ReadFrameExtents(Conn(), id)) {
+        frame_ = *frame;
+        placement_ = PlaceWindow(kind_, bounds_, frame_);
+        ApplyPlacement();
+    }
+}
+
+void X11Window::CreateSurfaceAndDC() {
+    Conn().ThrowIfBroken(); // cairo would only say that it failed
+    surface_.reset(cairo_xcb_surface_create(Conn().Get(), Id(), Conn().RootVisual(),
+                                            placement_.width, placement_.height));
+    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
+        throw forms::BackendError(std::string("cannot draw on an X window: ") +
+                                  cairo_status_to_string(cairo_surface_status(surface_.get())));
+    }
+    Conn().AdoptCairoDevice(surface_.get());
+    dc_.dc = CreateSurfaceDC(surface_.get());
+    if (!dc_.dc) {
+        throw forms::BackendError("cannot make a device context for an X window");
+    }
+}
+
+void X11Window::ApplyPlacement() {
+    if (!xWindow_.alive) {
+        return;
+    }
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(placement_.x),
+                                    static_cast<std::uint32_t>(placement_.y),
+                                    static_cast<std::uint32_t>(placement_.width),
+                                    static_cast<std::uint32_t>(placement_.height)};
+    xcb_configure_window(Conn().Get(), Id(),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    if (IsTopLevel()) {
+        SetPlacementHints(Conn(), Id(), placement_);
+    }
+    ResizeSurface();
+}
+
+void X11Window::ResizeSurface() {
+    if (surface_) {
+        cairo_xcb_surface_set_size(surface_.get(), placement_.width, placement_.height);
+    }
+}
+
+void X11Window::Show() {
+    if (!xWindow_.alive) {
+        return;
+    }
+    xcb_connection_t* c = Conn().Get();
+    if (kind_ == Kind::Popup) {
+        // A popup shows above the windows made after it, too.
+        const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, Id(), XCB_CONFIG_WINDOW_STACK_MODE, above);
+    }
+    xcb_map_window(c, Id());
+    // Without a window manager nobody gives the window the keyboard; keys
+    // would go wherever the pointer happens to be.
+    if (IsTopLevel() && !Conn().WindowManagerRuns()) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, Id(), XCB_CURRENT_TIME);
+    }
+    xcb_flush(c);
+}
+
+void X11Window::Hide() {
+    if (!xWindow_.alive) {
+        return;
+    }
+    xcb_unmap_window(Conn().Get(), Id());
+    xcb_flush(Conn().Get());
+}
+
+void X11Window::SetTitle(std::string_view utf8) {
+    if (xWindow_.alive) {
+        SetTitleProperties(Conn(), Id(), utf8);
+    }
+}
+
+void X11Window::SetIcon(const forms::IconImage& icon) {
+    if (xWindow_.alive) {
+        SetIconProperty(Conn(), Id(), icon);
+    } else {
+        IconPropertyValue(icon); // the same refusal of a malformed icon
+    }
+}
+
+void X11Window::SetBounds(const RECT& bounds) {
+    bounds_ = bounds;
+    placement_ = PlaceWindow(kind_, bounds_, frame_);
+    ApplyPlacement();
+}
+
+void X11Window::Flush() {
+    FlushDrawing();
+    xcb_flush(Conn().Get());
+}
+
+bool X11Window::AdoptConfiguredSize(int width, int height) {
+    placement_.width = width;
+    placement_.height = height;
+    ResizeSurface();
+    const SIZE size = ClientSize();
+    if (size.cx == reportedSize_.cx && size.cy == reportedSize_.cy) {
+        return false;
+    }
+    reportedSize_ = size;
+    return true;
+}
+
+void X11Window::FrameExtentsChanged() {
+    const auto frame = ReadFrameExtents(Conn(), Id());
+    if (!frame || SameRect(*frame, frame_)) {
+        return;
+    }
+    frame_ = *frame;
+    placement_ = PlaceWindow(kind_, bounds_, frame_);
+    ApplyPlacement();
+}
+
+void X11Window::ForgetXWindow() {
+    xWindow_.alive = false;
+    if (surface_) {
+        cairo_surface_finish(surface_.get());
+    }
+}
+
+void X11Window::FlushDrawing() {
+    if (surface_) {
+        cairo_surface_flush(surface_.get());
+    }
+}
+
+} // namespace x11

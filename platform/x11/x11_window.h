@@ -1,0 +1,99 @@
+#pragma once
+// One native window: an X window, the cairo surface over it and the device
+// context that draws on that surface. The X window has no background, so the
+// server never paints it: what shows is what was drawn, until the next Expose.
+
+#include "forms/backend.h"
+#include "x11/placement.h"
+#include "x11/session.h"
+
+#include <memory>
+#include <optional>
+#include <xcb/xcb.h>
+
+namespace x11 {
+
+class X11Window final : public forms::BackendWindow {
+public:
+    // Creates the X window, hidden. A top-level window learns the window
+    // manager's frame first when the manager offers to tell it.
+    X11Window(std::shared_ptr<Session> session, const forms::WindowParams& params,
+              forms::WindowListener& listener);
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    HDC DC() override { return dc_.dc; }
+    void Show() override;
+    void Hide() override;
+    void SetTitle(std::string_view utf8) override;
+    void SetIcon(const forms::IconImage& icon) override;
+    void SetBounds(const RECT& bounds) override;
+    SIZE ClientSize() const override { return SIZE{placement_.width, placement_.height}; }
+    RECT Frame() const override { return frame_; }
+    void Flush() override;
+
+    // For the event loop.
+    xcb_window_t Id() const { return xWindow_.id; }
+    forms::WindowListener& Listener() const { return listener_; }
+    bool IsTopLevel() const { return kind_ == forms::WindowParams::Kind::TopLevel; }
+    // Adopts the size the server reports; true when it differs from the size
+    // the listener last heard of (or was created with).
+    bool AdoptConfiguredSize(int width, int height);
+    // The window manager changed _NET_FRAME_EXTENTS: the client area is
+    // fitted again so that the outer bounds stay as they were set.
+    void FrameExtentsChanged();
+    // X destroyed the window with an ancestor: nothing may be sent to it any more.
+    void ForgetXWindow();
+    // Hands cairo's pending drawing to XCB (the caller flushes XCB).
+    void FlushDrawing();
+
+private:
+    struct XWindowHandle {
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t id = XCB_WINDOW_NONE;
+        bool alive = false;
+        ~XWindowHandle();
+    };
+    struct SurfaceRelease {
+        void operator()(cairo_surface_t* surface) const;
+    };
+    struct DcHandle {
+        HDC dc{};
+        ~DcHandle();
+    };
+    class Registration {
+    public:
+        Registration(WindowRegistry& registry, xcb_window_t id, xcb_window_t parent,
+                     X11Window* window);
+        ~Registration();
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+
+    private:
+        WindowRegistry& registry_;
+        xcb_window_t id_;
+    };
+
+    Connection& Conn() const { return session_->connection; }
+    xcb_window_t CreateXWindow(xcb_window_t parent);
+    void SetUpProperties(const forms::WindowParams& params);
+    void CreateSurfaceAndDC();
+    void LearnFrameExtents();
+    void ApplyPlacement();
+    void ResizeSurface();
+
+    std::shared_ptr<Session> session_;
+    forms::WindowListener& listener_;
+    forms::WindowParams::Kind kind_;
+    RECT bounds_;
+    RECT frame_ = forms::kDefaultFrame;
+    Placement placement_;
+    SIZE reportedSize_{0, 0};
+    XWindowHandle xWindow_;
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> surface_;
+    DcHandle dc_;
+    std::optional<Registration> registration_;
+};
+
+} // namespace x11

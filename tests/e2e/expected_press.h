@@ -1,0 +1,24 @@
+#pragma once
+// What one press of Swivlet should put on the screen, drawn in memory by the
+// graphics interface with the design's font: the marker and the label of
+// draw A at (x, y) on the bare background.
+
+#include "rgb_image.h"
+
+#include <cstdint>
+
+namespace e2e {
+
+x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A);
+
+// Pixels within radius of (x, y) where the screen differs clearly from the
+// expectation, counted only where the screen showed the background before the
+// press (older labels may cross the new one).
+struct Comparison {
+    int mismatched = 0;
+    int inked = 0;  // dark pixels of the expectation in the same area
+};
+Comparison CompareAround(const x11test::RgbImage& before, const x11test::RgbImage& after,
+                         const x11test::RgbImage& expected, int x, int y, int radius);
+
+} // namespace e2e

@@ -1,0 +1,77 @@
+#include "program_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace e2e {
+
+void ProgramTest::SetUp() {
+    X11TEST_REQUIRE_XVFB();
+    server_ = std::make_unique<x11test::XvfbServer>();
+    x_ = std::make_unique<x11test::XDisplay>(server_->DisplayName());
+}
+
+xcb_window_t ProgramTest::Start(const std::string& program, const std::string& title,
+                                std::vector<std::string> arguments,
+                                std::vector<std::string> environment) {
+    environment.push_back("DISPLAY=" + server_->DisplayName());
+    processes_.push_back(std::make_unique<x11test::Process>(
+        program, std::move(arguments), x11test::Process::Options{std::move(environment)}));
+    const xcb_window_t window = x_->WaitForWindow(title);
+    x_->WaitForPixels(window, [](const x11test::RgbImage& image) {
+        return image.Width() > 0 && image.PixelAt(image.Width() / 2, image.Height() / 2) ==
+                                        kButtonFace;
+    });
+    return window;
+}
+
+x11test::Process& ProgramTest::StartAnother(const std::string& program,
+                                            std::vector<std::string> environment) {
+    environment.push_back("DISPLAY=" + server_->DisplayName());
+    processes_.push_back(std::make_unique<x11test::Process>(
+        program, std::vector<std::string>{}, x11test::Process::Options{std::move(environment)}));
+    return *processes_.back();
+}
+
+void ProgramTest::Configure(xcb_window_t window, int x, int y, int width, int height) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
+                                    static_cast<std::uint32_t>(width),
+                                    static_cast<std::uint32_t>(height)};
+    xcb_configure_window(x_->Connection(), window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    x_->Sync();
+}
+
+void ProgramTest::ExposeByCovering(int x, int y, int width, int height) {
+    xcb_connection_t* c = x_->Connection();
+    const xcb_window_t cover = xcb_generate_id(c);
+    const std::uint32_t values[] = {0x00FF0000u, 1u};  // red background, override-redirect
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, x_->Root(), static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, cover);
+    x_->Sync();
+    xcb_destroy_window(c, cover);
+    x_->Sync();
+}
+
+x11test::RgbImage ProgramTest::WaitForChange(xcb_window_t window,
+                                             const x11test::RgbImage& before) {
+    x_->WaitForPixels(window, [&](const x11test::RgbImage& now) { return !(now == before); });
+    return x_->WaitUntilPainted(window);
+}
+
+void ProgramTest::SaveFailurePicture(xcb_window_t window, const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              (std::string(info->name()) + "-" + name + ".png"))
+                                 .string();
+    if (x_->Capture(window).WritePng(path)) {
+        ADD_FAILURE() << "picture of the window: " << path;
+    }
+}
+
+} // namespace e2e

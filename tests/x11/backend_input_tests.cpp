@@ -1,0 +1,172 @@
+// Input as a user gives it, through XTEST on the test's private server.
+#include "backend_test_fixture.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace x11test {
+namespace {
+
+using forms::Key;
+using forms::PointerButton;
+using Kind = forms::WindowParams::Kind;
+
+TEST_F(X11BackendTest, PressesCarryButtonModifiersAndClientCoordinates) {
+    struct Case {
+        MouseButton button;
+        Held held;
+        int x, y;
+        PointerButton expected;
+    };
+    const Case cases[] = {
+        {MouseButton::Left, {}, 10, 20, PointerButton::Left},
+        {MouseButton::Middle, {.shift = true}, 0, 0, PointerButton::Middle},
+        {MouseButton::Right, {.ctrl = true}, 150, 90, PointerButton::Right},
+        {MouseButton::Left, {.shift = true, .ctrl = true}, 200, 5, PointerButton::Left},
+    };
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    const xcb_window_t xwindow = XWindowOf();
+    for (const Case& c : cases) {
+        x_->Click(xwindow, c.x, c.y, c.button, c.held);
+    }
+    ASSERT_TRUE(RunUntil([&] { return listener.released.size() == std::size(cases); }));
+
+    ASSERT_EQ(listener.pressed.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("press " + std::to_string(i));
+        const forms::PointerEvent& press = listener.pressed[i];
+        const forms::PointerEvent& release = listener.released[i];
+        EXPECT_EQ(press.button, cases[i].expected);
+        EXPECT_EQ(press.x, cases[i].x);
+        EXPECT_EQ(press.y, cases[i].y);
+        EXPECT_EQ(press.modifiers.shift, cases[i].held.shift);
+        EXPECT_EQ(press.modifiers.ctrl, cases[i].held.ctrl);
+        EXPECT_FALSE(press.modifiers.alt);
+        // The state is the one before the event: a release still holds its button.
+        EXPECT_FALSE(press.modifiers.leftButton || press.modifiers.middleButton ||
+                     press.modifiers.rightButton);
+        EXPECT_EQ(release.button, cases[i].expected);
+        EXPECT_EQ(release.modifiers.leftButton, cases[i].expected == PointerButton::Left);
+        EXPECT_EQ(release.modifiers.middleButton, cases[i].expected == PointerButton::Middle);
+        EXPECT_EQ(release.modifiers.rightButton, cases[i].expected == PointerButton::Right);
+        EXPECT_GE(release.timeMs, press.timeMs);
+        if (i > 0) {
+            EXPECT_GE(press.timeMs, listener.pressed[i - 1].timeMs);
+        }
+    }
+}
+
+TEST_F(X11BackendTest, WheelAndExtraButtonsAreOther) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    const xcb_window_t xwindow = XWindowOf();
+    for (std::uint8_t button : {4, 5, 6, 7, 8}) {
+        x_->ClickRawButton(xwindow, 30, 40, button);
+    }
+    ASSERT_TRUE(RunUntil([&] { return listener.pressed.size() == 5; }));
+    for (const auto& press : listener.pressed) {
+        EXPECT_EQ(press.button, PointerButton::Other);
+    }
+}
+
+TEST_F(X11BackendTest, PressOnAChildGoesToTheChildInItsOwnCoordinates) {
+    RecordingListener parentListener, childListener;
+    auto parent = ShowTopLevel(Bounds(100, 100, 300, 200), parentListener);
+    auto child = MakeWindow(Kind::Child, Bounds(20, 30, 100, 40), childListener, parent.get());
+    child->Show();
+    backend_->PointerOnScreen();
+
+    x_->Click(XWindowOf(), 25, 37);
+    x_->Click(XWindowOf(), 200, 150);
+    ASSERT_TRUE(RunUntil([&] { return parentListener.pressed.size() == 1; }));
+    ASSERT_EQ(childListener.pressed.size(), 1u);
+    EXPECT_EQ(childListener.pressed[0].x, 5);
+    EXPECT_EQ(childListener.pressed[0].y, 7);
+    EXPECT_EQ(parentListener.pressed[0].x, 200);
+    EXPECT_EQ(parentListener.pressed[0].y, 150);
+}
+
+TEST_F(X11BackendTest, PointerEntersMovesAndLeaves) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    const WindowGeometry client = x_->Geometry(XWindowOf());
+    x_->MovePointer(10, 10);
+    Settle();
+    listener.entered = listener.left = 0;
+    listener.moved.clear();
+
+    x_->MovePointer(client.x + 40, client.y + 50);
+    ASSERT_TRUE(RunUntil([&] { return listener.entered == 1 && !listener.moved.empty(); }));
+    EXPECT_EQ(listener.moved.back().x, 40);
+    EXPECT_EQ(listener.moved.back().y, 50);
+    EXPECT_EQ(backend_->PointerOnScreen().x, client.x + 40);
+    EXPECT_EQ(backend_->PointerOnScreen().y, client.y + 50);
+
+    x_->MovePointer(client.x + client.width + 20, client.y);
+    ASSERT_TRUE(RunUntil([&] { return listener.left == 1; }));
+}
+
+TEST_F(X11BackendTest, KeysReachTheTopLevelWindow) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    struct Case {
+        KeyName key;
+        Held held;
+        Key expected;
+    };
+    const Case cases[] = {
+        {KeyName::Tab, {}, Key::Tab},       {KeyName::Tab, {.shift = true}, Key::Tab},
+        {KeyName::Space, {}, Key::Space},   {KeyName::Return, {.ctrl = true}, Key::Return},
+        {KeyName::Escape, {}, Key::Escape},
+    };
+    for (const Case& c : cases) {
+        x_->PressKey(c.key, c.held);
+    }
+    // Shift and Control themselves arrive as Other keys.
+    const auto countNamed = [](const std::vector<forms::KeyEvent>& keys) {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(keys, [](const auto& k) { return k.key != Key::Other; }));
+    };
+    ASSERT_TRUE(RunUntil([&] { return countNamed(listener.keysReleased) == std::size(cases); }));
+
+    std::vector<forms::KeyEvent> named;
+    std::ranges::copy_if(listener.keysPressed, std::back_inserter(named),
+                         [](const auto& k) { return k.key != Key::Other; });
+    ASSERT_EQ(named.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("key " + std::to_string(i));
+        EXPECT_EQ(named[i].key, cases[i].expected);
+        EXPECT_EQ(named[i].modifiers.shift, cases[i].held.shift);
+        EXPECT_EQ(named[i].modifiers.ctrl, cases[i].held.ctrl);
+    }
+}
+
+TEST_F(X11BackendTest, DeleteWindowMessageAsksToClose) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    x_->SendDeleteWindow(XWindowOf());
+    ASSERT_TRUE(RunUntil([&] { return listener.closeRequests == 1; }));
+}
+
+TEST_F(X11BackendTest, ListenerMayDestroyItsWindowFromAnEvent) {
+    struct ClosingListener : RecordingListener {
+        std::unique_ptr<forms::BackendWindow> window;
+        void CloseRequested() override {
+            RecordingListener::CloseRequested();
+            window.reset();
+        }
+    } listener;
+    listener.window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    const xcb_window_t xwindow = XWindowOf();
+    // Events that are still queued for the window when it goes are dropped.
+    x_->SendDeleteWindow(xwindow);
+    x_->Click(xwindow, 10, 10);
+    x_->SendDeleteWindow(xwindow);
+    ASSERT_TRUE(RunUntil([&] { return !listener.window; }));
+    Settle();
+    EXPECT_EQ(listener.closeRequests, 1);
+}
+
+} // namespace
+} // namespace x11test

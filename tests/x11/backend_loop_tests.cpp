@@ -1,0 +1,151 @@
+// Connecting, the event loop, timers, and losing the server.
+#include "backend_test_fixture.h"
+
+#include <xcb/xcb.h>
+
+namespace x11test {
+namespace {
+
+using Kind = forms::WindowParams::Kind;
+
+TEST(X11BackendConnectTest, UnreachableDisplayIsNamedInTheError) {
+    struct Case {
+        const char* display; // "" unsets DISPLAY
+        const char* message;
+    };
+    const Case cases[] = {
+        {":987", "cannot open X display \":987\""},
+        {"garbage", "cannot open X display \"garbage\""},
+        {"", "cannot open X display: DISPLAY is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        ScopedEnvironment display("DISPLAY", c.display);
+        try {
+            x11::MakeX11Backend();
+            ADD_FAILURE() << "connected";
+        } catch (const forms::BackendError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST_F(X11BackendTest, LostServerEndsRunWithAnError) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(0, 0, 200, 100), listener);
+    bool quitByTimer = false;
+    // A hang would end here instead of in the test runner's timeout.
+    backend_->StartTimer(10000, [&] {
+        quitByTimer = true;
+        backend_->Quit();
+    });
+    server_->Kill();
+
+    try {
+        backend_->Run();
+        ADD_FAILURE() << "Run returned" << (quitByTimer ? " only after 10 s" : "");
+    } catch (const forms::BackendError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "lost the connection to X display \"" + server_->DisplayName() + "\"");
+    }
+    EXPECT_THROW(MakeWindow(Kind::TopLevel, Bounds(0, 0, 10, 10), listener), forms::BackendError);
+    EXPECT_THROW(backend_->PointerOnScreen(), forms::BackendError);
+    // What is left of the window can still be used and destroyed.
+    Rectangle(window->DC(), 0, 0, 10, 10);
+    window->Flush();
+    window.reset();
+}
+
+TEST_F(X11BackendTest, TimersFireInDueOrderAndStoppedOnesNever) {
+    std::vector<std::string> fired;
+    const std::uint64_t start = backend_->NowMs();
+    backend_->StartTimer(40, [&] {
+        fired.push_back("40");
+        backend_->Quit();
+    });
+    backend_->StartTimer(20, [&] { fired.push_back("20"); });
+    const auto stopped = backend_->StartTimer(10, [&] { fired.push_back("stopped"); });
+    backend_->StartTimer(0, [&] {
+        fired.push_back("0");
+        backend_->StartTimer(5, [&] { fired.push_back("5 from 0"); });
+    });
+    EXPECT_NE(stopped, 0u);
+    backend_->StopTimer(stopped);
+    backend_->StopTimer(987654); // unknown: nothing happens
+
+    backend_->Run();
+    EXPECT_EQ(fired, (std::vector<std::string>{"0", "5 from 0", "20", "40"}));
+    EXPECT_GE(backend_->NowMs() - start, 40u) << "no timer fires early";
+}
+
+TEST_F(X11BackendTest, QuitBeforeRunReturnsAtOnceAndOnlyOnce) {
+    bool timedOut = false;
+    backend_->Quit();
+    backend_->Run(); // returns at once
+    const auto guard = backend_->StartTimer(5000, [&] {
+        timedOut = true;
+        backend_->Quit();
+    });
+    backend_->StartTimer(10, [&] { backend_->Quit(); });
+    backend_->Run(); // the earlier Quit is used up: this one waits for the timer
+    backend_->StopTimer(guard);
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(X11BackendTest, ExceptionFromAHandlerLeavesRun) {
+    backend_->StartTimer(0, [] { throw std::runtime_error("from a handler"); });
+    EXPECT_THROW(backend_->Run(), std::runtime_error);
+    backend_->StartTimer(0, [&] { backend_->Quit(); });
+    backend_->Run(); // the loop can be entered again
+}
+
+TEST_F(X11BackendTest, ScreenDpiComesFromXftDpi) {
+    EXPECT_EQ(backend_->ScreenDpi(), 96) << "no resources: the default";
+    struct Case {
+        std::string resources;
+        int dpi;
+    };
+    const Case cases[] = {
+        {"Xft.dpi:\t144\n", 144},
+        {"Xft.antialias:\t1\nXft.dpi: 120\nXft.hinting:\t1\n", 120},
+        {"Xft.dpi: lots\n", 96},
+        {std::string("Xft.dpi: 1\0"
+                     "20\n",
+                     14),
+         96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resources);
+        xcb_change_property(x_->Connection(), XCB_PROP_MODE_REPLACE, x_->Root(),
+                            XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(c.resources.size()), c.resources.data());
+        x_->Sync();
+        EXPECT_EQ(x11::MakeX11Backend()->ScreenDpi(), c.dpi);
+    }
+}
+
+TEST_F(X11BackendTest, ScreenBoundsAreTheScreensSize) {
+    const RECT screen = backend_->ScreenBounds();
+    EXPECT_EQ(screen.left, 0);
+    EXPECT_EQ(screen.top, 0);
+    EXPECT_EQ(screen.right, 1280);
+    EXPECT_EQ(screen.bottom, 1024);
+}
+
+TEST_F(X11BackendTest, DrawingInAHandlerIsFlushedWithoutAskingForIt) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(50, 50, 300, 200), listener);
+    const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    backend_->StartTimer(0, [&] {
+        const RECT area{0, 0, 40, 40};
+        FillRect(window->DC(), &area, blue);
+    });
+    backend_->StartTimer(1, [&] { backend_->Quit(); });
+    backend_->Run();
+    backend_->PointerOnScreen();
+    EXPECT_EQ(x_->Capture(XWindowOf()).PixelAt(20, 20), (Rgb{0, 0, 255}));
+    DeleteObject(blue);
+}
+
+} // namespace
+} // namespace x11test
