@@ -20,14 +20,15 @@ bool Differs(const x11test::Rgb& a, const x11test::Rgb& b, int by) {
 
 } // namespace
 
-x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A) {
+x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A,
+                                    const runtime::NumberFormat& format, int fontHeight) {
     const HDC dc = CreateMemoryDC(width, height);
     const HBRUSH face = CreateSolidBrush(kFace);
     const RECT all{0, 0, width, height};
     FillRect(dc, &all, face);
 
     LOGFONTA lf{};
-    lf.lfHeight = -16;
+    lf.lfHeight = fontHeight;
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::strcpy(lf.lfFaceName, "Arial");
@@ -39,7 +40,7 @@ x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::in
     Rectangle(dc, m.left, m.top, m.right, m.bottom);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
-    const AnsiString label = FormatAngleLabel(A, runtime::NumberFormat{});
+    const AnsiString label = FormatAngleLabel(A, format);
     TextOutA(dc, x, y, label.data(), static_cast<int>(label.size()));
 
     x11test::RgbImage image(width, height);

@@ -1,15 +1,19 @@
 #pragma once
 // What one press of Swivlet should put on the screen, drawn in memory by the
-// graphics interface with the design's font: the marker and the label of
-// draw A at (x, y) on the bare background.
+// graphics interface with the design's font at the given height: the marker
+// and the label of draw A, in the given number format, at (x, y) on the bare
+// background.
 
 #include "rgb_image.h"
+#include "runtime/number_format.h"
 
 #include <cstdint>
 
 namespace e2e {
 
-x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A);
+x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A,
+                                    const runtime::NumberFormat& format = {},
+                                    int fontHeight = -16);
 
 // Pixels within radius of (x, y) where the screen differs clearly from the
 // expectation, counted only where the screen showed the background before the

@@ -7,7 +7,7 @@ namespace e2e {
 
 void ProgramTest::SetUp() {
     X11TEST_REQUIRE_XVFB();
-    server_ = std::make_unique<x11test::XvfbServer>();
+    server_ = std::make_unique<x11test::XvfbServer>(screen_);
     x_ = std::make_unique<x11test::XDisplay>(server_->DisplayName());
 }
 

@@ -42,6 +42,9 @@ protected:
 
     x11test::Process& Program() { return *processes_.front(); }
 
+    // The screen of this test's server, "WIDTHxHEIGHTxDEPTH"; set before SetUp.
+    std::string screen_ = "1280x1024x24";
+
     std::unique_ptr<x11test::XvfbServer> server_;
     std::unique_ptr<x11test::XDisplay> x_;
     std::vector<std::unique_ptr<x11test::Process>> processes_;

@@ -1,0 +1,188 @@
+// Capsotta as a user meets it: the real program on a private X server, real
+// pointer motion and keys through XTEST, its hint windows read back.
+
+#include "program_fixture.h"
+
+#include <thread>
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using x11test::RgbImage;
+
+const std::string kTitle = "Form1";
+
+struct ButtonPlace {
+    const char* name;
+    int left, top;
+};
+constexpr int kButtonWidth = 65, kButtonHeight = 24;
+constexpr ButtonPlace kButton1{"Button1", 123, 86};
+constexpr ButtonPlace kButton2{"Button2", 145, 23};
+constexpr ButtonPlace kButton3{"Button3", 123, 127};
+
+class CapsottaTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (!IsSkipped()) {
+            window_ = Start(CAPSOTTA_PATH, kTitle);
+        }
+    }
+
+    // Rests the pointer on a point of the client area long enough for a hint.
+    void RestOn(int x, int y) {
+        x_->MovePointerTo(window_, x, y);
+        std::this_thread::sleep_for(900ms);
+    }
+    void RestOn(const ButtonPlace& b) {
+        RestOn(b.left + kButtonWidth / 2, b.top + kButtonHeight / 2);
+    }
+
+    std::vector<x11test::PopupWindow> Popups() const { return x_->PopupWindows(); }
+
+    // Rows of the hint window that hold text, counted as separate bands.
+    static int TextBands(const RgbImage& image) {
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 2; y < image.Height() - 2; ++y) {
+            bool ink = false;
+            for (int x = 2; x < image.Width() - 2 && !ink; ++x) {
+                const x11test::Rgb c = image.PixelAt(x, y);
+                ink = c.r + c.g + c.b < 3 * 128;
+            }
+            bands += ink && !inBand;
+            inBand = ink;
+        }
+        return bands;
+    }
+
+    // Dark pixels on the rows where a focus rectangle runs, inside the
+    // button's face and above and below its caption.
+    int FocusMarks(const RgbImage& window, const ButtonPlace& b) const {
+        int marks = 0;
+        for (int x = b.left + 4; x < b.left + kButtonWidth - 4; ++x) {
+            for (int y : {b.top + 3, b.top + 4, b.top + kButtonHeight - 5, b.top + kButtonHeight - 4}) {
+                const x11test::Rgb c = window.PixelAt(x, y);
+                marks += c.r + c.g + c.b < 3 * 128;
+            }
+        }
+        return marks;
+    }
+
+    const ButtonPlace* Focused() const {
+        const RgbImage image = x_->WaitUntilPainted(window_);
+        const ButtonPlace* focused = nullptr;
+        for (const ButtonPlace* b : {&kButton1, &kButton2, &kButton3}) {
+            if (FocusMarks(image, *b) > 10) {
+                EXPECT_EQ(focused, nullptr) << "two buttons show the focus";
+                focused = b;
+            }
+        }
+        return focused;
+    }
+
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+};
+
+struct HintCase {
+    const ButtonPlace* button;
+    const char* text;  // as the hint window names it; empty: no hint window
+    int lines;
+};
+
+void PrintTo(const HintCase& c, std::ostream* os) { *os << c.button->name; }
+
+class CapsottaHints : public CapsottaTest, public testing::WithParamInterface<HintCase> {};
+
+TEST_P(CapsottaHints, RestingOnAButtonShowsItsHintOnItsLines) {
+    const HintCase& c = GetParam();
+    RestOn(*c.button);
+    const auto popups = Popups();
+    if (c.lines == 0) {
+        EXPECT_TRUE(popups.empty()) << c.button->name << " shows a hint";
+        return;
+    }
+    ASSERT_EQ(popups.size(), 1u) << "no hint window over " << c.button->name;
+    const x11test::PopupWindow& hint = popups.front();
+    EXPECT_EQ(x_->Title(hint.window), c.text);
+    EXPECT_EQ(TextBands(hint.pixels), c.lines);
+    EXPECT_EQ(std::string(c.text).find('@'), std::string::npos);
+    // Below and right of the pointer, and wide enough for its longest line.
+    const x11test::WindowGeometry form = x_->Geometry(window_);
+    EXPECT_GE(hint.geometry.y, form.y + c.button->top + kButtonHeight / 2);
+    EXPECT_GT(hint.geometry.width, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, CapsottaHints,
+    testing::Values(HintCase{&kButton1, "Dies ist ein \rzweizeiliger Hint", 2},
+                    HintCase{&kButton2, "", 0},
+                    HintCase{&kButton3, "Dies ist \rausch ein \rmehrzeiliger Hint", 3}),
+    [](const testing::TestParamInfo<HintCase>& param) { return param.param.button->name; });
+
+TEST_F(CapsottaTest, TheFreeAreaShowsNoHint) {
+    RestOn(300, 220);
+    EXPECT_TRUE(Popups().empty());
+}
+
+TEST_F(CapsottaTest, AHintGoesWhenThePointerLeaves) {
+    RestOn(kButton1);
+    ASSERT_EQ(Popups().size(), 1u);
+    x_->MovePointerTo(window_, 300, 220);
+    EXPECT_TRUE(x11test::WaitUntil([&] { return Popups().empty(); }, 2s));
+}
+
+TEST_F(CapsottaTest, TabWalksTheButtonsInTabOrderAndBack) {
+    EXPECT_EQ(Focused(), &kButton1) << "the first in tab order has the focus when shown";
+    const std::vector<const ButtonPlace*> forward = {&kButton2, &kButton3, &kButton1};
+    for (const ButtonPlace* next : forward) {
+        x_->PressKey(x11test::KeyName::Tab);
+        EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == next; }, 2s))
+            << "Tab did not move the focus to " << next->name;
+    }
+    x_->PressKey(x11test::KeyName::Tab, {.shift = true});
+    EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == &kButton3; }, 2s))
+        << "Shift+Tab did not go back to Button3";
+}
+
+TEST_F(CapsottaTest, PressingAButtonChangesNothingButFocusAndLook) {
+    const RgbImage before = x_->WaitUntilPainted(window_);
+    for (const ButtonPlace* b : {&kButton3, &kButton2}) {
+        x_->Click(window_, b->left + 10, b->top + 10);
+        EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == b; }, 2s)) << b->name;
+    }
+    x_->PressKey(x11test::KeyName::Space);
+    x_->PressKey(x11test::KeyName::Return);
+    const RgbImage after = x_->WaitUntilPainted(window_);
+    auto onAButton = [](int x, int y) {
+        for (const ButtonPlace* b : {&kButton1, &kButton2, &kButton3}) {
+            if (x >= b->left && x < b->left + kButtonWidth && y >= b->top &&
+                y < b->top + kButtonHeight) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int changedOutside = 0;
+    for (int y = 0; y < after.Height(); ++y) {
+        for (int x = 0; x < after.Width(); ++x) {
+            changedOutside += !onAButton(x, y) && !(after.PixelAt(x, y) == before.PixelAt(x, y));
+        }
+    }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_TRUE(Program().Running());
+    EXPECT_EQ(x_->FindWindowsByTitle(kTitle).size(), 1u);
+}
+
+TEST_F(CapsottaTest, ClosingTheWindowEndsTheProgram) {
+    x_->SendDeleteWindow(window_);
+    const auto status = Program().WaitForExit(1s);
+    ASSERT_TRUE(status) << "still running a second after WM_DELETE_WINDOW";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_EQ(Program().Stderr(), "");
+}
+
+} // namespace
+} // namespace e2e
