@@ -13,11 +13,15 @@ using x11test::RgbImage;
 
 const std::string kTitle = "Form1";
 
+// A button as the design places it; its pixels at the test's resolution.
 struct ButtonPlace {
     const char* name;
-    int left, top;
+    int designLeft, designTop;
+    int Left() const { return Scaled(designLeft); }
+    int Top() const { return Scaled(designTop); }
+    static int Width() { return Scaled(65); }
+    static int Height() { return Scaled(24); }
 };
-constexpr int kButtonWidth = 65, kButtonHeight = 24;
 constexpr ButtonPlace kButton1{"Button1", 123, 86};
 constexpr ButtonPlace kButton2{"Button2", 145, 23};
 constexpr ButtonPlace kButton3{"Button3", 123, 127};
@@ -37,7 +41,7 @@ protected:
         std::this_thread::sleep_for(900ms);
     }
     void RestOn(const ButtonPlace& b) {
-        RestOn(b.left + kButtonWidth / 2, b.top + kButtonHeight / 2);
+        RestOn(b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
     }
 
     std::vector<x11test::PopupWindow> Popups() const { return x_->PopupWindows(); }
@@ -62,8 +66,8 @@ protected:
     // button's face and above and below its caption.
     int FocusMarks(const RgbImage& window, const ButtonPlace& b) const {
         int marks = 0;
-        for (int x = b.left + 4; x < b.left + kButtonWidth - 4; ++x) {
-            for (int y : {b.top + 3, b.top + 4, b.top + kButtonHeight - 5, b.top + kButtonHeight - 4}) {
+        for (int x = b.Left() + 4; x < b.Left() + b.Width() - 4; ++x) {
+            for (int y : {b.Top() + 3, b.Top() + 4, b.Top() + b.Height() - 5, b.Top() + b.Height() - 4}) {
                 const x11test::Rgb c = window.PixelAt(x, y);
                 marks += c.r + c.g + c.b < 3 * 128;
             }
@@ -111,7 +115,7 @@ TEST_P(CapsottaHints, RestingOnAButtonShowsItsHintOnItsLines) {
     EXPECT_EQ(std::string(c.text).find('@'), std::string::npos);
     // Below and right of the pointer, and wide enough for its longest line.
     const x11test::WindowGeometry form = x_->Geometry(window_);
-    EXPECT_GE(hint.geometry.y, form.y + c.button->top + kButtonHeight / 2);
+    EXPECT_GE(hint.geometry.y, form.y + c.button->Top() + c.button->Height() / 2);
     EXPECT_GT(hint.geometry.width, 60);
 }
 
@@ -123,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HintCase>& param) { return param.param.button->name; });
 
 TEST_F(CapsottaTest, TheFreeAreaShowsNoHint) {
-    RestOn(300, 220);
+    RestOn(Scaled(300), Scaled(220));
     EXPECT_TRUE(Popups().empty());
 }
 
 TEST_F(CapsottaTest, AHintGoesWhenThePointerLeaves) {
     RestOn(kButton1);
     ASSERT_EQ(Popups().size(), 1u);
-    x_->MovePointerTo(window_, 300, 220);
+    x_->MovePointerTo(window_, Scaled(300), Scaled(220));
     EXPECT_TRUE(x11test::WaitUntil([&] { return Popups().empty(); }, 2s));
 }
 
@@ -150,7 +154,7 @@ TEST_F(CapsottaTest, TabWalksTheButtonsInTabOrderAndBack) {
 TEST_F(CapsottaTest, PressingAButtonChangesNothingButFocusAndLook) {
     const RgbImage before = x_->WaitUntilPainted(window_);
     for (const ButtonPlace* b : {&kButton3, &kButton2}) {
-        x_->Click(window_, b->left + 10, b->top + 10);
+        x_->Click(window_, b->Left() + 10, b->Top() + 10);
         EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == b; }, 2s)) << b->name;
     }
     x_->PressKey(x11test::KeyName::Space);
@@ -158,8 +162,8 @@ TEST_F(CapsottaTest, PressingAButtonChangesNothingButFocusAndLook) {
     const RgbImage after = x_->WaitUntilPainted(window_);
     auto onAButton = [](int x, int y) {
         for (const ButtonPlace* b : {&kButton1, &kButton2, &kButton3}) {
-            if (x >= b->left && x < b->left + kButtonWidth && y >= b->top &&
-                y < b->top + kButtonHeight) {
+            if (x >= b->Left() && x < b->Left() + b->Width() && y >= b->Top() &&
+                y < b->Top() + b->Height()) {
                 return true;
             }
         }

@@ -95,6 +95,9 @@ TEST_P(EitherProgram, OpensWhereItsDesignSaysOnAScreenTooSmallForIt) {
     // Reached through a second server whose screen is smaller than the window.
     x11test::XvfbServer small("400x300x24");
     x11test::XDisplay x(small.DisplayName());
+    if (TestDpi() != 96) {
+        AnnounceDpi(x, TestDpi());
+    }
     x11test::Process program(GetParam().path, {},
                              {{"DISPLAY=" + small.DisplayName()}});
     const xcb_window_t window = x.WaitForWindow(GetParam().title);
@@ -103,8 +106,8 @@ TEST_P(EitherProgram, OpensWhereItsDesignSaysOnAScreenTooSmallForIt) {
     const bool swivlet = GetParam().name == std::string("Swivlet");
     EXPECT_EQ(where.x, (swivlet ? 246 : 200) + 8);
     EXPECT_EQ(where.y, (swivlet ? 196 : 99) + 31);
-    EXPECT_EQ(where.width, 435 - 16);
-    EXPECT_EQ(where.height, 300 - 39);
+    EXPECT_EQ(where.width, Scaled(435) - 16);
+    EXPECT_EQ(where.height, Scaled(300) - 39);
     x.Click(window, 20, 20);
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(program.Running());
@@ -130,7 +133,8 @@ TEST_P(SwivletLocale, WritesTheLabelWithTheLocalesSeparator) {
     const RgbImage after = WaitForChange(window, before);
     const std::int32_t A = FirstDraw();
     const runtime::NumberFormat format{c.separator, ','};
-    const RgbImage expected = DrawExpectedPress(after.Width(), after.Height(), 150, 130, A, format);
+    const RgbImage expected =
+        DrawExpectedPress(after.Width(), after.Height(), 150, 130, A, format, Scaled(-16));
     const Comparison same = CompareAround(before, after, expected, 150, 130, 60);
     EXPECT_LE(same.mismatched, 3 + same.inked / 20)
         << "the label does not read " << FormatAngleLabel(A, format);

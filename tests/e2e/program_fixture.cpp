@@ -5,10 +5,33 @@
 
 namespace e2e {
 
+int TestDpi() {
+    const char* value = std::getenv("E2E_DPI");
+    const int dpi = value ? std::atoi(value) : 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+int Scaled(int designValue) {
+    const long long product = 1LL * designValue * TestDpi();
+    const long long magnitude = (product < 0 ? -product : product) + 48;
+    return static_cast<int>((product < 0 ? -1 : 1) * (magnitude / 96));
+}
+
+void AnnounceDpi(const x11test::XDisplay& x, int dpi) {
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    xcb_change_property(x.Connection(), XCB_PROP_MODE_REPLACE, x.Root(),
+                        XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(resources.size()), resources.data());
+    x.Sync();
+}
+
 void ProgramTest::SetUp() {
     X11TEST_REQUIRE_XVFB();
     server_ = std::make_unique<x11test::XvfbServer>(screen_);
     x_ = std::make_unique<x11test::XDisplay>(server_->DisplayName());
+    if (TestDpi() != 96) {
+        AnnounceDpi(*x_, TestDpi());
+    }
 }
 
 xcb_window_t ProgramTest::Start(const std::string& program, const std::string& title,

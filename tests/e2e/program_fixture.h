@@ -15,6 +15,15 @@ namespace e2e {
 inline constexpr x11test::Rgb kButtonFace{240, 240, 240};
 inline constexpr x11test::Rgb kBlack{0, 0, 0};
 
+// The resolution the end-to-end tests run at: E2E_DPI, else 96. At another
+// resolution the X server announces it as Xft.dpi and every design value
+// scales with it.
+int TestDpi();
+// A design value at the test's resolution, rounded as the platform rounds.
+int Scaled(int designValue);
+// Sets Xft.dpi on a server's root window, as a desktop's settings do.
+void AnnounceDpi(const x11test::XDisplay& x, int dpi);
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -83,7 +83,8 @@ protected:
         EXPECT_LT(AngleBetween(*ink.directionDegrees, TurnOf(A)), 10.0)
             << "label at " << x << "," << y << " runs at " << *ink.directionDegrees
             << " degrees, expected " << TurnOf(A);
-        const RgbImage expected = DrawExpectedPress(after.Width(), after.Height(), x, y, A);
+        const RgbImage expected =
+            DrawExpectedPress(after.Width(), after.Height(), x, y, A, {}, Scaled(-16));
         const Comparison c = CompareAround(before, after, expected, x, y, 60);
         EXPECT_GT(c.inked, 40) << "the expected label has no ink";
         EXPECT_LE(c.mismatched, 3 + c.inked / 20)
@@ -186,10 +187,17 @@ TEST_F(SwivletTest, ArgumentsOnTheCommandLineChangeNothing) {
     const RgbImage after = PressAndCapture(window, 150, 150);
     ExpectMarker(before, after, 150, 150, TurnOf(draws[0]));
     ExpectLabelOf(before, after, 150, 150, draws[0]);
-    EXPECT_EQ(x_->Geometry(window), (x11test::WindowGeometry{254, 227, 419, 261}));
+    EXPECT_EQ(x_->Geometry(window),
+              (x11test::WindowGeometry{254, 227, Scaled(435) - 16, Scaled(300) - 39}));
 }
 
-TEST_F(SwivletTest, TwoInstancesRunSideBySideUnaware) {
+// Room for two windows side by side at any resolution the tests run at.
+class SwivletTwoWindowsTest : public SwivletTest {
+protected:
+    SwivletTwoWindowsTest() { screen_ = "2560x1600x24"; }
+};
+
+TEST_F(SwivletTwoWindowsTest, TwoInstancesRunSideBySideUnaware) {
     const xcb_window_t first = StartSwivlet();
     StartAnother(SWIVLET_PATH);
     xcb_window_t second = XCB_WINDOW_NONE;
@@ -203,7 +211,7 @@ TEST_F(SwivletTest, TwoInstancesRunSideBySideUnaware) {
     }
     ASSERT_NE(second, XCB_WINDOW_NONE) << "the second instance showed no window";
     const x11test::WindowGeometry where = x_->Geometry(second);
-    Configure(second, 760, 600, where.width, where.height);
+    Configure(second, 1280, 800, where.width, where.height);
     x_->WaitForPixels(second, [](const RgbImage& image) { return AllBackground(image); });
 
     const std::vector<std::int32_t> draws = FirstDraws(2);
