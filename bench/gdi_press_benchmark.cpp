@@ -9,11 +9,10 @@
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
 #include <numbers>
 #include <random>
 #include <string>
@@ -28,8 +27,8 @@ struct Press {
     int x;
     int y;
     int escapement;
-    std::string ansiLabel;  // "123.4\xB0"
-    std::string utf8Label;  // "123.4°"
+    std::string ansiLabel; // "123.4\xB0"
+    std::string utf8Label; // "123.4°"
 };
 
 // Angles of 100.0 to 359.9 degrees, so every label is six bytes long.

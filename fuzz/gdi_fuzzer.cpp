@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sanitizer/lsan_interface.h>
 
 namespace {
 
@@ -32,6 +33,17 @@ void Check(bool condition) {
 
 } // namespace
 
+// Fontconfig loads its configuration on first use and loses a few bytes of
+// its own doing so; that happens here, out of the leak checker's sight.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __lsan_disable();
+    const HDC dc = CreateMemoryDC(8, 8);
+    TextOutA(dc, 0, 0, "x", 1);
+    DeleteDC(dc);
+    __lsan_enable();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < sizeof(Head)) {
         return 0;
@@ -49,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(GetObjectA(font, sizeof back, &back) == int(sizeof back));
     Check(std::memcmp(&back, &head.lf, sizeof back) == 0);
 
-    const HPEN pen = CreatePen(head.penStyle & 1 ? PS_NULL : PS_SOLID, head.penWidth,
-                               RGB(head.colours, 0, 0));
+    const HPEN pen =
+        CreatePen(head.penStyle & 1 ? PS_NULL : PS_SOLID, head.penWidth, RGB(head.colours, 0, 0));
     SelectObject(dc, pen);
     SelectObject(dc, font);
     SetTextAlign(dc, head.align);

@@ -4,7 +4,6 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-
 #include <memory>
 
 namespace gdi {
@@ -21,9 +20,6 @@ struct CairoFontFaceDeleter {
 struct CairoScaledFontDeleter {
     void operator()(cairo_scaled_font_t* font) const { cairo_scaled_font_destroy(font); }
 };
-struct CairoFontOptionsDeleter {
-    void operator()(cairo_font_options_t* options) const { cairo_font_options_destroy(options); }
-};
 struct CairoPatternDeleter {
     void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
 };
@@ -35,7 +31,6 @@ using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoFontFace = std::unique_ptr<cairo_font_face_t, CairoFontFaceDeleter>;
 using CairoScaledFont = std::unique_ptr<cairo_scaled_font_t, CairoScaledFontDeleter>;
-using CairoFontOptions = std::unique_ptr<cairo_font_options_t, CairoFontOptionsDeleter>;
 using CairoPattern = std::unique_ptr<cairo_pattern_t, CairoPatternDeleter>;
 using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
 

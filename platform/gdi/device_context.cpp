@@ -28,9 +28,15 @@ DeviceContext::DeviceContext(CairoSurface surface, CairoContext cr)
     Handles().Select(brush_);
 }
 
-const FontObject& DeviceContext::Font() const { return SelectedObject<FontObject>(font_); }
-const PenObject& DeviceContext::Pen() const { return SelectedObject<PenObject>(pen_); }
-const BrushObject& DeviceContext::Brush() const { return SelectedObject<BrushObject>(brush_); }
+const FontObject& DeviceContext::Font() const {
+    return SelectedObject<FontObject>(font_);
+}
+const PenObject& DeviceContext::Pen() const {
+    return SelectedObject<PenObject>(pen_);
+}
+const BrushObject& DeviceContext::Brush() const {
+    return SelectedObject<BrushObject>(brush_);
+}
 
 std::uint64_t& DeviceContext::SlotFor(ObjectKind kind) {
     switch (kind) {
@@ -62,6 +68,8 @@ void DeviceContext::ReleaseSelections() {
     Handles().Deselect(std::exchange(brush_, 0));
 }
 
-DeviceContext* FindDeviceContext(HDC dc) { return Handles().Find<DeviceContext>(dc.value); }
+DeviceContext* FindDeviceContext(HDC dc) {
+    return Handles().Find<DeviceContext>(dc.value);
+}
 
 } // namespace gdi

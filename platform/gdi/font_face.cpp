@@ -37,8 +37,7 @@ FcPatternPtr RequestPattern(const FaceRequest& request) {
     FcPatternAddString(pattern.get(), FC_FAMILY,
                        reinterpret_cast<const FcChar8*>(request.family.c_str()));
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, request.weight);
-    FcPatternAddInteger(pattern.get(), FC_SLANT,
-                        request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     return pattern;
@@ -172,7 +171,9 @@ FontFace::FontFace(CairoFontFace face, const FaceDesignMetrics& metrics, std::st
     : face_(std::move(face)), metrics_(metrics), family_(std::move(family)) {}
 
 std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request) {
-    static RecentCache<FaceRequest, std::shared_ptr<const FontFace>, kFaceCacheSize> cache;
+    // Never destroyed, like the handle table whose fonts use it.
+    static auto& cache =
+        *new RecentCache<FaceRequest, std::shared_ptr<const FontFace>, kFaceCacheSize>;
     if (auto* face = cache.Find(request)) {
         return *face;
     }
@@ -180,14 +181,15 @@ std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request) {
 }
 
 const cairo_font_options_t* TextFontOptions() {
-    static const CairoFontOptions options = [] {
-        CairoFontOptions made(cairo_font_options_create());
-        cairo_font_options_set_antialias(made.get(), CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(made.get(), CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(made.get(), CAIRO_HINT_METRICS_ON);
+    // Never destroyed, like the handle table whose fonts use it.
+    static cairo_font_options_t* const options = [] {
+        cairo_font_options_t* made = cairo_font_options_create();
+        cairo_font_options_set_antialias(made, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_ON);
         return made;
     }();
-    return options.get();
+    return options;
 }
 
 } // namespace gdi

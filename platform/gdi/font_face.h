@@ -7,7 +7,6 @@
 #include "gdi/cairo_handles.h"
 
 #include <cairo.h>
-
 #include <compare>
 #include <memory>
 #include <string>
@@ -15,8 +14,8 @@
 namespace gdi {
 
 struct FaceRequest {
-    std::string family;  // UTF-8, as fontconfig takes it
-    int weight = 80;     // a fontconfig weight (FC_WEIGHT_REGULAR)
+    std::string family; // UTF-8, as fontconfig takes it
+    int weight = 80;    // a fontconfig weight (FC_WEIGHT_REGULAR)
     bool italic = false;
     friend bool operator==(const FaceRequest&, const FaceRequest&) = default;
 };
@@ -28,10 +27,10 @@ struct FaceDesignMetrics {
     double unitsPerEm = 1000;
     double ascent = 905;
     double descent = 212;
-    double externalLeading = 33;     // line gap beyond the cell
-    double underlinePosition = 106;  // centre of the stroke, below the baseline
+    double externalLeading = 33;    // line gap beyond the cell
+    double underlinePosition = 106; // centre of the stroke, below the baseline
     double underlineThickness = 73;
-    double strikeoutPosition = 259;  // top of the stroke, above the baseline
+    double strikeoutPosition = 259; // top of the stroke, above the baseline
     double strikeoutThickness = 51;
     double averageWidth = 441;
     double maxAdvance = 1000;
@@ -44,9 +43,9 @@ public:
     FontFace() = default;
     FontFace(CairoFontFace face, const FaceDesignMetrics& metrics, std::string family);
 
-    cairo_font_face_t* CairoFace() const { return face_.get(); }  // null: no font found
+    cairo_font_face_t* CairoFace() const { return face_.get(); } // null: no font found
     const FaceDesignMetrics& Metrics() const { return metrics_; }
-    const std::string& Family() const { return family_; }  // as fontconfig names it
+    const std::string& Family() const { return family_; } // as fontconfig names it
 
 private:
     CairoFontFace face_;

@@ -27,41 +27,47 @@ std::string GenericFamily(BYTE pitchAndFamily) {
     }
 }
 
-bool IsSystemFace(std::string_view name) {
+std::string_view RawFaceName(const LOGFONTA& lf) {
+    const char* name = lf.lfFaceName;
+    const void* nul = std::memchr(name, '\0', LF_FACESIZE);
+    return std::string_view(
+        name, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - name) : LF_FACESIZE);
+}
+
+// "System" in any letter case; ASCII reads the same in every code page.
+bool IsSystemFace(const LOGFONTA& lf) {
     constexpr std::string_view kSystem = "system";
-    return std::ranges::equal(name, kSystem, [](char a, char b) {
+    return std::ranges::equal(RawFaceName(lf), kSystem, [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
     });
 }
 
-int FontconfigWeight(LONG lfWeight) {
-    if (lfWeight <= 0) {
-        return FC_WEIGHT_REGULAR;
-    }
-    const double openType = std::min<LONG>(lfWeight, 1000);
-    return static_cast<int>(FcWeightFromOpenTypeDouble(openType) + 0.5);
+int FontconfigWeight(LONG weight) {
+    return static_cast<int>(FcWeightFromOpenTypeDouble(weight) + 0.5);
 }
 
 } // namespace
 
+LONG EffectiveWeight(const LOGFONTA& lf) {
+    const LONG weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<LONG>(lf.lfWeight, 1000);
+    return IsSystemFace(lf) ? std::max(weight, FW_BOLD) : weight;
+}
+
 std::string FaceNameOf(const LOGFONTA& lf) {
-    const char* name = lf.lfFaceName;
-    const void* nul = std::memchr(name, '\0', LF_FACESIZE);
-    const std::size_t length =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - name) : LF_FACESIZE;
-    return runtime::AnsiToUtf8(std::string_view(name, length));
+    return runtime::AnsiToUtf8(RawFaceName(lf));
 }
 
 FaceRequest FaceRequestFor(const LOGFONTA& lf) {
     FaceRequest request;
-    request.family = FaceNameOf(lf);
-    request.weight = FontconfigWeight(lf.lfWeight);
+    request.weight = FontconfigWeight(EffectiveWeight(lf));
     request.italic = lf.lfItalic != 0;
+    if (IsSystemFace(lf)) {
+        request.family = "sans-serif";
+    } else {
+        request.family = FaceNameOf(lf);
+    }
     if (request.family.empty()) {
         request.family = GenericFamily(lf.lfPitchAndFamily);
-    } else if (IsSystemFace(request.family)) {
-        request.family = "sans-serif";
-        request.weight = std::max(request.weight, int(FC_WEIGHT_BOLD));
     }
     return request;
 }

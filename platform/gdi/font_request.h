@@ -20,10 +20,13 @@ inline constexpr LONG kDefaultCellHeight = 16;
 // converted from the user's code page.
 std::string FaceNameOf(const LOGFONTA& lf);
 
+// The weight a description draws with, 1..1000: lfWeight 0 or below is
+// normal, more than 1000 is 1000, and "System" is at least bold.
+LONG EffectiveWeight(const LOGFONTA& lf);
+
 // The family, fontconfig weight and slant a description asks for. An empty
 // name picks a generic family from lfPitchAndFamily; "System" is a bold
-// sans-serif face; lfWeight 0 or below is normal, the rest is clamped to
-// 1..1000 and mapped onto fontconfig's scale.
+// sans-serif face.
 FaceRequest FaceRequestFor(const LOGFONTA& lf);
 
 // The em height in pixels for lfHeight: < 0 the em height itself, > 0 the

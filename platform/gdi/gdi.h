@@ -19,7 +19,7 @@ using LONG = std::int32_t;
 using UINT = std::uint32_t;
 using DWORD = std::uint32_t;
 using BOOL = std::int32_t;
-using COLORREF = std::uint32_t;  // 0x00BBGGRR
+using COLORREF = std::uint32_t; // 0x00BBGGRR
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
@@ -27,9 +27,15 @@ inline constexpr BOOL TRUE = 1;
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c) {
+    return BYTE(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return BYTE((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return BYTE((c >> 16) & 0xFF);
+}
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // Handles. A null handle has value 0. HFONT, HPEN and HBRUSH convert to
@@ -47,7 +53,9 @@ struct HDC {
     explicit operator bool() const { return value != 0; }
     friend bool operator==(HDC, HDC) = default;
 };
-template <class H> H HandleCast(HGDIOBJ h) { return H{h}; }
+template <class H> H HandleCast(HGDIOBJ h) {
+    return H{h};
+}
 
 struct POINT {
     LONG x, y;
@@ -67,11 +75,11 @@ inline constexpr int LF_FACESIZE = 32;
 // fontconfig does not know falls back to its default face, an empty one to a
 // generic family by lfPitchAndFamily, and "System" is a bold sans-serif.
 struct LOGFONTA {
-    LONG lfHeight;       // < 0: em height in pixels; > 0: cell height; 0: default
-    LONG lfWidth;        // average width; 0 for the face's own
-    LONG lfEscapement;   // baseline angle, tenths of a degree, counterclockwise
-    LONG lfOrientation;  // glyph angle; drawing follows lfEscapement
-    LONG lfWeight;       // 0 default, 400 normal, 700 bold
+    LONG lfHeight;      // < 0: em height in pixels; > 0: cell height; 0: default
+    LONG lfWidth;       // average width; 0 for the face's own
+    LONG lfEscapement;  // baseline angle, tenths of a degree, counterclockwise
+    LONG lfOrientation; // glyph angle; drawing follows lfEscapement
+    LONG lfWeight;      // 0 default, 400 normal, 700 bold
     BYTE lfItalic;
     BYTE lfUnderline;
     BYTE lfStrikeOut;
@@ -80,7 +88,7 @@ struct LOGFONTA {
     BYTE lfClipPrecision;
     BYTE lfQuality;
     BYTE lfPitchAndFamily;
-    CHAR lfFaceName[LF_FACESIZE];  // read up to 32 bytes even without a NUL
+    CHAR lfFaceName[LF_FACESIZE]; // read up to 32 bytes even without a NUL
 };
 static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA must keep the Win32 layout");
 
@@ -92,10 +100,10 @@ inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE RUSSIAN_CHARSET = 204;
 
 struct TEXTMETRICA {
-    LONG tmHeight;  // ascent + descent
+    LONG tmHeight; // ascent + descent
     LONG tmAscent;
     LONG tmDescent;
-    LONG tmInternalLeading;  // tmHeight - em height
+    LONG tmInternalLeading; // tmHeight - em height
     LONG tmExternalLeading;
     LONG tmAveCharWidth;
     LONG tmMaxCharWidth;
@@ -113,7 +121,7 @@ inline constexpr UINT BS_SOLID = 0;
 
 struct LOGPEN {
     UINT lopnStyle;
-    POINT lopnWidth;  // x is the width; y is unused
+    POINT lopnWidth; // x is the width; y is unused
     COLORREF lopnColor;
 };
 struct LOGBRUSH {
@@ -141,7 +149,7 @@ inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 // LOGBRUSH to pv and returns the bytes copied; with a null pv it returns the
 // size it needs; 0 for a refused handle or cb <= 0.
 int GetObjectA(HGDIOBJ h, int cb, void* pv);
-HFONT CreateFontIndirectA(const LOGFONTA* lf);  // null for a null lf
+HFONT CreateFontIndirectA(const LOGFONTA* lf); // null for a null lf
 // PS_SOLID or PS_NULL (anything else gives a null handle); widths below 1
 // are 1, above 4096 are 4096.
 HPEN CreatePen(int style, int width, COLORREF color);
@@ -158,21 +166,21 @@ BOOL DeleteObject(HGDIOBJ h);
 // default font, black text on a white opaque background, TA_LEFT | TA_TOP.
 // The font is a sans-serif face of cell height 16. Drawing calls flush the
 // surface, so it can be read back at once.
-HDC CreateSurfaceDC(cairo_surface_t* surface);  // null for a null or failed surface
+HDC CreateSurfaceDC(cairo_surface_t* surface); // null for a null or failed surface
 // A 24-bit image in memory, white; null unless both sides are 1..32767.
 HDC CreateMemoryDC(int width, int height);
-BOOL DeleteDC(HDC dc);  // lets go of the selected objects
-cairo_surface_t* GetDCSurface(HDC dc);       // borrowed; null on refusal
-BOOL SaveDCToPng(HDC dc, const char* path);  // memory and image contexts
-COLORREF GetPixel(HDC dc, int x, int y);     // CLR_INVALID outside or refused
+BOOL DeleteDC(HDC dc);                      // lets go of the selected objects
+cairo_surface_t* GetDCSurface(HDC dc);      // borrowed; null on refusal
+BOOL SaveDCToPng(HDC dc, const char* path); // memory and image contexts
+COLORREF GetPixel(HDC dc, int x, int y);    // CLR_INVALID outside or refused
 
 // Selects a font, pen or brush and returns the object of that kind it
 // replaces (whose handle may be stale if it was deleted); null on refusal.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ h);
-COLORREF SetTextColor(HDC dc, COLORREF color);  // the previous colour
-COLORREF SetBkColor(HDC dc, COLORREF color);    // the previous colour
-int SetBkMode(HDC dc, int mode);  // the previous mode; 0 for a mode not OPAQUE or TRANSPARENT
-UINT SetTextAlign(HDC dc, UINT align);  // the previous alignment
+COLORREF SetTextColor(HDC dc, COLORREF color); // the previous colour
+COLORREF SetBkColor(HDC dc, COLORREF color);   // the previous colour
+int SetBkMode(HDC dc, int mode);       // the previous mode; 0 for a mode not OPAQUE or TRANSPARENT
+UINT SetTextAlign(HDC dc, UINT align); // the previous alignment
 // Whole-pixel metrics of the selected font: the ascent rounded up, the
 // descent to the nearest pixel (Arial -16 is 15 + 3).
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* tm);

@@ -20,11 +20,12 @@ constexpr int kMaxMemoryDCSide = 32767;
 
 HDC InsertContext(gdi::CairoSurface surface) {
     gdi::CairoContext cr(cairo_create(surface.get()));
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+    // Checked first: a context that selected the stock objects must get its slot.
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS || Handles().Full()) {
         return HDC{};
     }
-    gdi::Stock();
-    return HDC{Handles().Insert(std::make_unique<DeviceContext>(std::move(surface), std::move(cr)))};
+    return HDC{
+        Handles().Insert(std::make_unique<DeviceContext>(std::move(surface), std::move(cr)))};
 }
 
 bool IsImageSurface(cairo_surface_t* surface) {
@@ -51,7 +52,7 @@ COLORREF ReadImagePixel(cairo_surface_t* image, int x, int y) {
     if (alpha == 0) {
         return RGB(0, 0, 0);
     }
-    if (alpha != 0xFF) {  // premultiplied
+    if (alpha != 0xFF) { // premultiplied
         r = (r * 255 + alpha / 2) / alpha;
         g = (g * 255 + alpha / 2) / alpha;
         b = (b * 255 + alpha / 2) / alpha;
@@ -107,7 +108,7 @@ BOOL SaveDCToPng(HDC dc, const char* path) {
     }
     context->Flush();
     return cairo_surface_write_to_png(context->Surface(), path) == CAIRO_STATUS_SUCCESS ? TRUE
-                                                                                         : FALSE;
+                                                                                        : FALSE;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {

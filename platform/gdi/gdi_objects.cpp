@@ -31,10 +31,11 @@ LOGPEN DescriptionOf(const PenObject& pen) {
     return LOGPEN{UINT(pen.Style()), POINT{pen.Width(), 0}, pen.Color()};
 }
 
-LOGBRUSH DescriptionOf(const BrushObject& brush) { return LOGBRUSH{BS_SOLID, brush.Color(), 0}; }
+LOGBRUSH DescriptionOf(const BrushObject& brush) {
+    return LOGBRUSH{BS_SOLID, brush.Color(), 0};
+}
 
 template <class Object> HGDIOBJ Insert(std::unique_ptr<Object> object) {
-    gdi::Stock();  // the stock objects take their slots before any other
     return HGDIOBJ{Handles().Insert(std::move(object))};
 }
 
@@ -84,4 +85,6 @@ BOOL DeleteObject(HGDIOBJ h) {
     return Handles().Delete(h.value) ? TRUE : FALSE;
 }
 
-int GdiLiveObjectCount() { return Handles().LiveCount(); }
+int GdiLiveObjectCount() {
+    return Handles().LiveCount();
+}

@@ -1,11 +1,13 @@
 // The text calls of the graphics interface: metrics, extents and TextOutA.
 
 #include "gdi/device_context.h"
+#include "gdi/font_request.h"
 #include "gdi/gdi.h"
 #include "gdi/text_drawing.h"
-#include "gdi/text_encoding.h"
 #include "gdi/text_layout.h"
 
+#include <algorithm>
+#include <climits>
 #include <string_view>
 
 using gdi::DeviceContext;
@@ -35,7 +37,7 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
     tm->tmExternalLeading = m.externalLeading;
     tm->tmAveCharWidth = m.averageWidth;
     tm->tmMaxCharWidth = m.maxWidth;
-    tm->tmWeight = lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+    tm->tmWeight = gdi::EffectiveWeight(lf);
     tm->tmItalic = lf.lfItalic ? 1 : 0;
     tm->tmUnderlined = lf.lfUnderline ? 1 : 0;
     tm->tmStruckOut = lf.lfStrikeOut ? 1 : 0;
@@ -49,9 +51,8 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* size) {
         return FALSE;
     }
     const gdi::SizedFont& font = dc->Font().Sized();
-    const int width =
-        count == 0 ? 0 : gdi::LayOutText(font, gdi::DrawableUtf8(BytesOf(text, count))).width;
-    *size = SIZE{width, font.Metrics().height};
+    const std::int64_t width = count == 0 ? 0 : gdi::TextWidth(font, BytesOf(text, count));
+    *size = SIZE{LONG(std::min<std::int64_t>(width, INT_MAX)), font.Metrics().height};
     return TRUE;
 }
 
@@ -67,7 +68,7 @@ BOOL TextOutA(HDC hdc, int x, int y, const char* text, int count) {
     if (!font.CanDraw()) {
         return FALSE;
     }
-    gdi::DrawTextLine(*dc, x, y, gdi::LayOutText(font, gdi::DrawableUtf8(BytesOf(text, count))));
+    gdi::DrawTextLine(*dc, x, y, BytesOf(text, count));
     dc->Flush();
     return TRUE;
 }

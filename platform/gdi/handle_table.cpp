@@ -5,7 +5,9 @@
 namespace gdi {
 namespace {
 
-std::uint32_t IndexOf(std::uint64_t handle) { return static_cast<std::uint32_t>(handle); }
+std::uint32_t IndexOf(std::uint64_t handle) {
+    return static_cast<std::uint32_t>(handle);
+}
 std::uint32_t GenerationOf(std::uint64_t handle) {
     return static_cast<std::uint32_t>(handle >> 32);
 }
@@ -15,8 +17,11 @@ std::uint64_t MakeHandle(std::uint32_t index, std::uint32_t generation) {
 
 } // namespace
 
+// Made on first use and never destroyed: the static destructors of other
+// libraries (an application object deleting its contexts) may still call in
+// at exit, in whatever order the statics go.
 HandleTable& Handles() {
-    static HandleTable table;
+    static HandleTable& table = *new HandleTable;
     return table;
 }
 

@@ -28,6 +28,7 @@ public:
     // The most objects alive at once; Insert refuses more.
     static constexpr std::uint32_t kMaxSlots = 1u << 20;
 
+    bool Full() const { return freeSlots_.empty() && slots_.size() >= kMaxSlots; }
     // The new object's handle, or 0 when the table is full.
     std::uint64_t Insert(std::unique_ptr<GdiObject> object);
     std::uint64_t InsertStock(std::unique_ptr<GdiObject> object);
@@ -35,9 +36,7 @@ public:
     // A live object that may be used anew; null for a stale, deleted,
     // invented handle or one of another kind.
     GdiObject* Find(std::uint64_t handle) const;
-    template <class T> T* Find(std::uint64_t handle) const {
-        return As<T>(Find(handle));
-    }
+    template <class T> T* Find(std::uint64_t handle) const { return As<T>(Find(handle)); }
     // Like Find, but also sees an object that was deleted while selected.
     template <class T> T* FindSelected(std::uint64_t handle) const {
         return As<T>(FindInSlot(handle));

@@ -19,15 +19,15 @@ std::int64_t RoundedQuotient(__int128 numerator, __int128 denominator) {
     const __int128 divisor = 2 * denominator;
     __int128 quotient = doubled / divisor;
     if (doubled % divisor != 0 && doubled < 0) {
-        --quotient;  // floor, not truncation
+        --quotient; // floor, not truncation
     }
     return static_cast<std::int64_t>(quotient);
 }
 
 } // namespace
 
-std::vector<PixelBox> LinePixels(std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                                 std::int64_t y1, int width, const PixelBox& drawable) {
+std::vector<PixelBox> LinePixels(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                                 int width, const PixelBox& drawable) {
     const std::int64_t dx = x1 - x0;
     const std::int64_t dy = y1 - y0;
     if (dx == 0 && dy == 0) {
@@ -61,9 +61,8 @@ std::vector<PixelBox> LinePixels(std::int64_t x0, std::int64_t y0, std::int64_t 
     for (std::int64_t i = firstStep; i <= lastStep; ++i) {
         const std::int64_t major = majorStart + direction * i;
         const std::int64_t minor = minorStart + RoundedQuotient(__int128(i) * minorDelta, steps);
-        const PixelBox square =
-            Intersect(alongX ? PenSquare(major, minor, width) : PenSquare(minor, major, width),
-                      drawable);
+        const PixelBox square = Intersect(
+            alongX ? PenSquare(major, minor, width) : PenSquare(minor, major, width), drawable);
         if (!square.Empty()) {
             squares.push_back(square);
         }

@@ -12,7 +12,7 @@ namespace gdi {
 // The squares of a pen width wide that make up the line from (x0, y0) to
 // (x1, y1), limited to those that touch the drawable box; axis-parallel lines
 // come back as one box.
-std::vector<PixelBox> LinePixels(std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                                 std::int64_t y1, int width, const PixelBox& drawable);
+std::vector<PixelBox> LinePixels(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                                 int width, const PixelBox& drawable);
 
 } // namespace gdi

@@ -20,7 +20,7 @@ public:
     ObjectKind Kind() const override { return kKind; }
 
     const LOGFONTA& LogFont() const { return lf_; }
-    int Escapement() const { return escapement_; }  // 0..3599 tenths of a degree
+    int Escapement() const { return escapement_; } // 0..3599 tenths of a degree
     // Looked up in fontconfig on first use, not when the font is made: fonts
     // that are only made, read and deleted cost no lookup.
     const SizedFont& Sized() const;
@@ -38,7 +38,7 @@ public:
     ObjectKind Kind() const override { return kKind; }
 
     int Style() const { return style_; }
-    int Width() const { return width_; }  // 1..kMaxPenWidth
+    int Width() const { return width_; } // 1..kMaxPenWidth
     int DrawnWidth() const { return style_ == PS_NULL ? 0 : width_; }
     COLORREF Color() const { return color_; }
 

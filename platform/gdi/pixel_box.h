@@ -6,7 +6,6 @@
 #include "gdi/gdi.h"
 
 #include <cairo.h>
-
 #include <cstdint>
 #include <span>
 

@@ -2,6 +2,7 @@
 
 #include "gdi/font_request.h"
 #include "gdi/recent_cache.h"
+#include "gdi/text_encoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,9 @@ int RoundUp(double pixels) {
     return static_cast<int>(std::ceil(pixels - 1e-6));
 }
 
-int RoundNearest(double pixels) { return static_cast<int>(std::lround(pixels)); }
+int RoundNearest(double pixels) {
+    return static_cast<int>(std::lround(pixels));
+}
 
 CairoScaledFont MakeScaledFont(cairo_font_face_t* face, double em) {
     if (!face) {
@@ -61,11 +64,11 @@ FontPixelMetrics PixelMetricsFor(const FaceDesignMetrics& design, double em) {
     m.averageWidth = std::max(1, RoundNearest(design.averageWidth * scale));
     m.maxWidth = std::max(m.averageWidth, RoundNearest(design.maxAdvance * scale));
     m.underlineThickness = std::max(1, RoundNearest(design.underlineThickness * scale));
-    m.underlineOffset = std::max(
-        1, RoundNearest(design.underlinePosition * scale - m.underlineThickness / 2.0));
+    m.underlineOffset =
+        std::max(1, RoundNearest(design.underlinePosition * scale - m.underlineThickness / 2.0));
     m.strikeoutThickness = std::max(1, RoundNearest(design.strikeoutThickness * scale));
-    m.strikeoutOffset = std::max(m.strikeoutThickness,
-                                 RoundNearest(design.strikeoutPosition * scale));
+    m.strikeoutOffset =
+        std::max(m.strikeoutThickness, RoundNearest(design.strikeoutPosition * scale));
     return m;
 }
 
@@ -73,8 +76,41 @@ SizedFont::SizedFont(std::shared_ptr<const FontFace> face, double em)
     : face_(std::move(face)), em_(em), scaled_(MakeScaledFont(face_->CairoFace(), em)),
       metrics_(PixelMetricsFor(face_->Metrics(), em)) {}
 
+const ByteGlyph& SizedFont::GlyphOf(unsigned char byte) const {
+    std::optional<ByteGlyph>& glyph = glyphs_[byte];
+    if (!glyph) {
+        glyph = LookUpGlyph(byte);
+    }
+    return *glyph;
+}
+
+ByteGlyph SizedFont::LookUpGlyph(unsigned char byte) const {
+    const std::string& utf8 = DrawableUtf8OfByte(byte);
+    if (utf8.empty()) {
+        return ByteGlyph{};
+    }
+    if (!scaled_) {
+        return ByteGlyph{0, metrics_.averageWidth, false};
+    }
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    const cairo_status_t status =
+        cairo_scaled_font_text_to_glyphs(scaled_.get(), 0, 0, utf8.data(), int(utf8.size()),
+                                         &glyphs, &count, nullptr, nullptr, nullptr);
+    ByteGlyph glyph;
+    if (status == CAIRO_STATUS_SUCCESS && count > 0) {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(scaled_.get(), glyphs, 1, &extents);
+        glyph = ByteGlyph{glyphs[0].index, std::max(0, RoundNearest(extents.x_advance)), true};
+    }
+    cairo_glyph_free(glyphs);
+    return glyph;
+}
+
 std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
-    static RecentCache<SizeKey, std::shared_ptr<const SizedFont>, kSizeCacheSize> cache;
+    // Never destroyed, like the handle table whose fonts use it.
+    static auto& cache =
+        *new RecentCache<SizeKey, std::shared_ptr<const SizedFont>, kSizeCacheSize>;
     std::shared_ptr<const FontFace> face = FindFontFace(FaceRequestFor(lf));
     const double em = EmPixelsFor(lf.lfHeight, face->Metrics());
     // The cached sized font holds its face, so the key's pointer stays unique.

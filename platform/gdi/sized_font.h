@@ -7,26 +7,35 @@
 #include "gdi/font_face.h"
 #include "gdi/gdi.h"
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace gdi {
 
 struct FontPixelMetrics {
-    int height = 0;  // ascent + descent
+    int height = 0; // ascent + descent
     int ascent = 0;
     int descent = 0;
-    int internalLeading = 0;  // height - em
+    int internalLeading = 0; // height - em
     int externalLeading = 0;
     int averageWidth = 0;
     int maxWidth = 0;
-    int underlineOffset = 0;  // first row of the underline, rows below the baseline
+    int underlineOffset = 0; // first row of the underline, rows below the baseline
     int underlineThickness = 1;
-    int strikeoutOffset = 0;  // first row of the strike-out, rows above the baseline
+    int strikeoutOffset = 0; // first row of the strike-out, rows above the baseline
     int strikeoutThickness = 1;
 };
 
 // Whole-pixel metrics of a face at em pixels.
 FontPixelMetrics PixelMetricsFor(const FaceDesignMetrics& design, double em);
+
+// The glyph a byte of the user's code page draws with.
+struct ByteGlyph {
+    unsigned long index = 0;
+    int advance = 0;    // whole pixels
+    bool drawn = false; // false for control characters and fonts that cannot draw
+};
 
 class SizedFont {
 public:
@@ -34,16 +43,22 @@ public:
 
     // False when fontconfig found no font: such a font measures but draws nothing.
     bool CanDraw() const { return scaled_ != nullptr; }
-    cairo_scaled_font_t* Scaled() const { return scaled_.get(); }  // identity transform
+    cairo_scaled_font_t* Scaled() const { return scaled_.get(); } // identity transform
     double EmPixels() const { return em_; }
     const FontPixelMetrics& Metrics() const { return metrics_; }
     const FontFace& Face() const { return *face_; }
+    // Looked up on first use and kept: laying text out then costs no cairo
+    // call, whatever cairo evicts from its own glyph caches meanwhile.
+    const ByteGlyph& GlyphOf(unsigned char byte) const;
 
 private:
+    ByteGlyph LookUpGlyph(unsigned char byte) const;
+
     std::shared_ptr<const FontFace> face_;
     double em_;
     CairoScaledFont scaled_;
     FontPixelMetrics metrics_;
+    mutable std::array<std::optional<ByteGlyph>, 256> glyphs_;
 };
 
 // The sized font a description asks for, shared with every other font of the

@@ -2,10 +2,11 @@
 
 #include "gdi/cairo_handles.h"
 #include "gdi/pixel_box.h"
+#include "gdi/text_layout.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -61,12 +62,13 @@ cairo_matrix_t TurnedFrame(int escapement, int x, int y) {
 }
 
 // Where the baseline starts, relative to the reference point, in the frame.
-void MoveToAlignedOrigin(cairo_t* cr, UINT align, int width, const FontPixelMetrics& metrics) {
+void MoveToAlignedOrigin(cairo_t* cr, UINT align, std::int64_t width,
+                         const FontPixelMetrics& metrics) {
     double originX = 0;
     if ((align & TA_CENTER) == TA_CENTER) {
-        originX = -(width / 2);
+        originX = -double(width / 2);
     } else if (align & TA_RIGHT) {
-        originX = -width;
+        originX = -double(width);
     }
     double baseline = metrics.ascent;
     if ((align & TA_BASELINE) == TA_BASELINE) {
@@ -109,23 +111,32 @@ void FillFrameRect(cairo_t* cr, const FrameRect& rect) {
 
 // The glyphs whose ink can reach the view; ink reaches at most a couple of
 // ems and the widest advance beyond a glyph's origin.
-std::vector<cairo_glyph_t> GlyphsInView(const TextLine& line, const FrameRect& view,
-                                        const SizedFont& font) {
+std::vector<cairo_glyph_t> GlyphsInView(const SizedFont& font, std::string_view bytes,
+                                        const FrameRect& view) {
     const double reach = 2 * font.EmPixels() + font.Metrics().maxWidth;
     if (view.top - reach > 0 || view.bottom + reach < 0) {
         return {};
     }
-    std::vector<cairo_glyph_t> visible;
-    visible.reserve(line.glyphs.size());
-    std::ranges::copy_if(line.glyphs, std::back_inserter(visible), [&](const cairo_glyph_t& g) {
-        return g.x >= view.left - reach && g.x <= view.right + reach;
-    });
-    return visible;
+    return GlyphsBetween(font, bytes, view.left - reach, view.right + reach);
+}
+
+void ShowGlyphs(cairo_t* cr, const SizedFont& font, const std::vector<cairo_glyph_t>& glyphs) {
+    if (glyphs.empty()) {
+        return;
+    }
+    cairo_set_scaled_font(cr, font.Scaled());
+    if (font.EmPixels() > kLargestRasterisedEm) {
+        cairo_new_path(cr);
+        cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_fill(cr);
+    } else {
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    }
 }
 
 } // namespace
 
-void DrawTextLine(const DeviceContext& dc, int x, int y, const TextLine& line) {
+void DrawTextLine(const DeviceContext& dc, int x, int y, std::string_view bytes) {
     const FontObject& font = dc.Font();
     const SizedFont& sized = font.Sized();
     const FontPixelMetrics& metrics = sized.Metrics();
@@ -135,37 +146,28 @@ void DrawTextLine(const DeviceContext& dc, int x, int y, const TextLine& line) {
 
     const cairo_matrix_t frame = TurnedFrame(font.Escapement(), x, y);
     cairo_set_matrix(cr, &frame);
-    MoveToAlignedOrigin(cr, dc.textAlign, line.width, metrics);
+    const std::int64_t advance = TextWidth(sized, bytes);
+    MoveToAlignedOrigin(cr, dc.textAlign, advance, metrics);
     const FrameRect view = VisibleInFrame(cr);
-    const double width = line.width;
+    const double width = double(advance);
 
     if (dc.backgroundMode == OPAQUE) {
         SetSourceColor(cr, dc.backgroundColor);
-        FillFrameRect(cr, Intersect(FrameRect{0, -double(metrics.ascent), width,
-                                              double(metrics.descent)},
-                                    view));
+        FillFrameRect(
+            cr,
+            Intersect(FrameRect{0, -double(metrics.ascent), width, double(metrics.descent)}, view));
     }
     SetSourceColor(cr, dc.textColor);
-    const std::vector<cairo_glyph_t> glyphs = GlyphsInView(line, view, sized);
-    if (!glyphs.empty()) {
-        cairo_set_scaled_font(cr, sized.Scaled());
-        if (sized.EmPixels() > kLargestRasterisedEm) {
-            cairo_new_path(cr);
-            cairo_glyph_path(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-            cairo_fill(cr);
-        } else {
-            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-        }
-    }
+    ShowGlyphs(cr, sized, GlyphsInView(sized, bytes, view));
     if (lf.lfUnderline) {
         const double top = metrics.underlineOffset;
-        FillFrameRect(cr, Intersect(FrameRect{0, top, width, top + metrics.underlineThickness},
-                                    view));
+        FillFrameRect(cr,
+                      Intersect(FrameRect{0, top, width, top + metrics.underlineThickness}, view));
     }
     if (lf.lfStrikeOut) {
         const double top = -double(metrics.strikeoutOffset);
-        FillFrameRect(cr, Intersect(FrameRect{0, top, width, top + metrics.strikeoutThickness},
-                                    view));
+        FillFrameRect(cr,
+                      Intersect(FrameRect{0, top, width, top + metrics.strikeoutThickness}, view));
     }
 }
 

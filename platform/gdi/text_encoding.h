@@ -1,12 +1,13 @@
 #pragma once
-// Text to draw: bytes of the user's code page to UTF-8, with the control
-// characters left out (they have no visible form and take no room).
+// Text to draw is bytes of the user's code page. The code page is
+// single-byte, so each byte stands for one character on its own.
 
 #include <string>
-#include <string_view>
 
 namespace gdi {
 
-std::string DrawableUtf8(std::string_view bytes);
+// The UTF-8 of the character a byte stands for; empty for the control
+// characters, which have no visible form and take no room.
+const std::string& DrawableUtf8OfByte(unsigned char byte);
 
 } // namespace gdi

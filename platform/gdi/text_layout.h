@@ -1,23 +1,24 @@
 #pragma once
-// Text laid out along an unturned baseline that starts at the origin, with
-// the sized font's hinted (whole-pixel) advances.
+// Text laid out along an unturned baseline that starts at the origin: one
+// glyph per byte of the user's code page, with the sized font's hinted
+// (whole-pixel) advances. Control characters take no room.
 
 #include "gdi/sized_font.h"
 
 #include <cairo.h>
-
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace gdi {
 
-struct TextLine {
-    std::vector<cairo_glyph_t> glyphs;  // empty for a font that cannot draw
-    int width = 0;                      // advance of the whole text, pixels
-};
+// The advance of the whole text in pixels.
+std::int64_t TextWidth(const SizedFont& font, std::string_view bytes);
 
-// Lays out UTF-8 text. A font without a face gives no glyphs and the width of
-// its average character per character.
-TextLine LayOutText(const SizedFont& font, std::string_view utf8);
+// The glyphs whose origins lie between from and to along the baseline; only
+// these are made, so a long text far off the surface costs no memory. None
+// for a font that cannot draw.
+std::vector<cairo_glyph_t> GlyphsBetween(const SizedFont& font, std::string_view bytes, double from,
+                                         double to);
 
 } // namespace gdi

@@ -6,10 +6,9 @@
 #include "gdi/sized_font.h"
 #include "gdi_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -27,7 +26,7 @@ void ExpectFontlessBehaviour() {
     EXPECT_FALSE(gdi::RealizeFont(gdi_test::Describe("Arial", -16))->CanDraw());
 
     TEXTMETRICA tm{};
-    ASSERT_TRUE(GetTextMetricsA(dc, &tm));  // the default font: a cell of 16
+    ASSERT_TRUE(GetTextMetricsA(dc, &tm)); // the default font: a cell of 16
     EXPECT_EQ(tm.tmHeight, 16);
     EXPECT_FALSE(TextOutA(dc, 5, 5, "Abc", 3));
 
@@ -46,7 +45,7 @@ void ExpectFontlessBehaviour() {
     // Shapes do not need fonts.
     EXPECT_TRUE(Rectangle(dc, 0, 0, 2, 2));
     EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 25, 25), RGB(255, 255, 255));  // no text, no background box
+    EXPECT_EQ(GetPixel(dc, 25, 25), RGB(255, 255, 255)); // no text, no background box
 }
 
 std::string WriteEmptyConfiguration() {
@@ -93,8 +92,7 @@ TEST(EmptyFontconfig, TextIsLeftOutAndMetricsStayDefined) {
     }
     const std::string config = WriteEmptyConfiguration();
     ASSERT_FALSE(config.empty());
-    const int status =
-        RunSelfWith({"FONTCONFIG_FILE=" + config, std::string(kChildFlag) + "=1"});
+    const int status = RunSelfWith({"FONTCONFIG_FILE=" + config, std::string(kChildFlag) + "=1"});
     std::remove(config.c_str());
     EXPECT_EQ(status, 0) << "the child's report is above";
 }

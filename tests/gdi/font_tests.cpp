@@ -5,10 +5,9 @@
 #include "gdi/sized_font.h"
 #include "gdi_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -39,7 +38,7 @@ TEST(FontFace, SystemIsABoldSansSerif) {
     EXPECT_EQ(&system->Face(), &boldSans->Face());
     const gdi::FaceRequest request = gdi::FaceRequestFor(Describe("SYSTEM", -13));
     EXPECT_EQ(request.family, "sans-serif");
-    EXPECT_GE(request.weight, 200);  // FC_WEIGHT_BOLD
+    EXPECT_GE(request.weight, 200); // FC_WEIGHT_BOLD
 }
 
 TEST(FontFace, AnUnknownNameFallsBackToTheDefaultFaceAndDraws) {
@@ -58,16 +57,19 @@ TEST(FontFace, FontsOfOneFaceShareItWhateverTheirSizeAndEscapement) {
     const auto a = gdi::RealizeFont(Describe("Arial", -16, 0));
     const auto b = gdi::RealizeFont(Describe("Arial", -16, 1234));
     const auto c = gdi::RealizeFont(Describe("Arial", 40, 900));
-    EXPECT_EQ(a, b);  // same size: the very same sized font
+    EXPECT_EQ(a, b); // same size: the very same sized font
     EXPECT_EQ(&a->Face(), &c->Face());
     const auto bold = gdi::RealizeFont(Describe("Arial", -16, 0, FW_BOLD));
     EXPECT_NE(&a->Face(), &bold->Face());
+    LOGFONTA italic = Describe("Arial", -16);
+    italic.lfItalic = 1;
+    EXPECT_NE(&a->Face(), &gdi::RealizeFont(italic)->Face());
 }
 
 TEST(FontFace, FaceNameIsReadUpToThirtyTwoBytesWithoutATerminator) {
     // On the heap, so the sanitizer build sees a read past the name's end.
     auto lf = std::make_unique<LOGFONTA>(Describe("", -16));
-    std::memset(lf->lfFaceName, 'A', LF_FACESIZE);  // no NUL anywhere
+    std::memset(lf->lfFaceName, 'A', LF_FACESIZE); // no NUL anywhere
     EXPECT_EQ(gdi::FaceNameOf(*lf), std::string(32, 'A'));
     MemoryDC dc(40, 30);
     Font font(*lf);
@@ -82,16 +84,16 @@ TEST(FontFace, FaceNameIsReadUpToThirtyTwoBytesWithoutATerminator) {
 
 TEST(FontFace, AnEmptyNamePicksAGenericFamilyByPitchAndFamily) {
     LOGFONTA lf = Describe("", -16);
-    lf.lfPitchAndFamily = 0x10;  // roman
+    lf.lfPitchAndFamily = 0x10; // roman
     EXPECT_EQ(gdi::FaceRequestFor(lf).family, "serif");
-    lf.lfPitchAndFamily = 0x31;  // modern, fixed pitch
+    lf.lfPitchAndFamily = 0x31; // modern, fixed pitch
     EXPECT_EQ(gdi::FaceRequestFor(lf).family, "monospace");
     lf.lfPitchAndFamily = 0;
     EXPECT_EQ(gdi::FaceRequestFor(lf).family, "sans-serif");
 }
 
 TEST(FontFace, WeightsMapOntoFontconfigsScale) {
-    EXPECT_EQ(gdi::FaceRequestFor(Describe("x", 0, 0, 0)).weight, 80);  // regular
+    EXPECT_EQ(gdi::FaceRequestFor(Describe("x", 0, 0, 0)).weight, 80); // regular
     EXPECT_EQ(gdi::FaceRequestFor(Describe("x", 0, 0, -5)).weight, 80);
     EXPECT_EQ(gdi::FaceRequestFor(Describe("x", 0, 0, FW_NORMAL)).weight, 80);
     EXPECT_EQ(gdi::FaceRequestFor(Describe("x", 0, 0, FW_BOLD)).weight, 200);
@@ -112,7 +114,7 @@ TEST(TextMetrics, BoldSansMinusThirteenIsAboutSixteenHigh) {
     const TEXTMETRICA tm = MetricsOf(Describe("System", -13));
     EXPECT_GE(tm.tmHeight, 15);
     EXPECT_LE(tm.tmHeight, 17);
-    EXPECT_EQ(tm.tmWeight, FW_NORMAL);  // as described; the face is bold
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
 }
 
 TEST(TextMetrics, APositiveHeightIsTheCellHeight) {
@@ -147,7 +149,7 @@ TEST(TextExtent, IsTheAdvanceAndTheCellHeight) {
     ASSERT_TRUE(GetTextExtentPoint32A(dc, "00", 2, &two));
     ASSERT_TRUE(GetTextExtentPoint32A(dc, nullptr, 0, &none));
     EXPECT_EQ(one.cy, 18);
-    EXPECT_EQ(two.cx, 2 * one.cx);  // whole-pixel advances
+    EXPECT_EQ(two.cx, 2 * one.cx); // whole-pixel advances
     EXPECT_EQ(none.cx, 0);
     EXPECT_EQ(none.cy, 18);
 }

@@ -4,11 +4,10 @@
 
 #include "gdi_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,7 @@ TEST(GetObjectA, CopiesAtMostTheDescriptionAndReportsTheSizeNeeded) {
     std::memset(buffer, 0xEE, sizeof buffer);
     EXPECT_EQ(GetObjectA(font, 8, buffer), 8);
     EXPECT_EQ(std::memcmp(buffer, &lf, 8), 0);
-    EXPECT_EQ(buffer[8], 0xEE);  // nothing past cb
+    EXPECT_EQ(buffer[8], 0xEE); // nothing past cb
     EXPECT_EQ(GetObjectA(font, 0, buffer), 0);
     EXPECT_EQ(GetObjectA(font, -1, buffer), 0);
     EXPECT_EQ(GetObjectA(font, sizeof buffer, buffer), 60);
@@ -40,20 +39,20 @@ TEST(GetObjectA, CopiesAtMostTheDescriptionAndReportsTheSizeNeeded) {
     LOGPEN lp{};
     EXPECT_EQ(GetObjectA(pen, sizeof lp, &lp), int(sizeof lp));
     EXPECT_EQ(lp.lopnStyle, UINT(PS_SOLID));
-    EXPECT_EQ(lp.lopnWidth.x, 1);  // width 0 draws one pixel wide
+    EXPECT_EQ(lp.lopnWidth.x, 1); // width 0 draws one pixel wide
     EXPECT_EQ(lp.lopnColor, RGB(1, 2, 3));
     DeleteObject(pen);
 
     const HBRUSH brush = CreateSolidBrush(0xFF00FF00);
     LOGBRUSH lb{};
     EXPECT_EQ(GetObjectA(brush, sizeof lb, &lb), int(sizeof lb));
-    EXPECT_EQ(lb.lbColor, RGB(0, 255, 0));  // the top byte is dropped
+    EXPECT_EQ(lb.lbColor, RGB(0, 255, 0)); // the top byte is dropped
     DeleteObject(brush);
 }
 
 TEST(CreateObjects, RefuseWhatTheyCannotMake) {
     EXPECT_FALSE(CreateFontIndirectA(nullptr));
-    EXPECT_FALSE(CreatePen(1, 1, 0));  // dashed pens are not supported
+    EXPECT_FALSE(CreatePen(1, 1, 0)); // dashed pens are not supported
     EXPECT_FALSE(CreatePen(-1, 1, 0));
     EXPECT_FALSE(CreateMemoryDC(0, 10));
     EXPECT_FALSE(CreateMemoryDC(10, -1));
@@ -76,13 +75,15 @@ struct Refusal {
 std::vector<Refusal> Refusals() {
     static const char text[] = "123.4\xB0";
     return {
-        {"GetObjectA", [](HDC, HGDIOBJ h) {
+        {"GetObjectA",
+         [](HDC, HGDIOBJ h) {
              LOGFONTA lf{};
              return GetObjectA(h, sizeof lf, &lf) == 0 && GetObjectA(h, 60, nullptr) == 0;
          }},
         {"DeleteObject", [](HDC, HGDIOBJ h) { return DeleteObject(h) == FALSE; }},
         {"SelectObject", [](HDC dc, HGDIOBJ h) { return !SelectObject(dc, h); }},
-        {"FillRect", [](HDC dc, HGDIOBJ h) {
+        {"FillRect",
+         [](HDC dc, HGDIOBJ h) {
              const RECT r{0, 0, 4, 4};
              return FillRect(dc, &r, HandleCast<HBRUSH>(h)) == 0;
          }},
@@ -94,11 +95,13 @@ std::vector<Refusal> Refusals() {
         {"SetBkColor", [](HDC dc, HGDIOBJ) { return SetBkColor(dc, 0) == CLR_INVALID; }},
         {"SetBkMode", [](HDC dc, HGDIOBJ) { return SetBkMode(dc, OPAQUE) == 0; }},
         {"SetTextAlign", [](HDC dc, HGDIOBJ) { return SetTextAlign(dc, 0) == GDI_ERROR; }},
-        {"GetTextMetricsA", [](HDC dc, HGDIOBJ) {
+        {"GetTextMetricsA",
+         [](HDC dc, HGDIOBJ) {
              TEXTMETRICA tm{};
              return GetTextMetricsA(dc, &tm) == FALSE;
          }},
-        {"GetTextExtentPoint32A", [](HDC dc, HGDIOBJ) {
+        {"GetTextExtentPoint32A",
+         [](HDC dc, HGDIOBJ) {
              SIZE size{};
              return GetTextExtentPoint32A(dc, text, 6, &size) == FALSE;
          }},
@@ -106,7 +109,8 @@ std::vector<Refusal> Refusals() {
         {"Rectangle", [](HDC dc, HGDIOBJ) { return Rectangle(dc, 0, 0, 4, 4) == FALSE; }},
         {"MoveToEx", [](HDC dc, HGDIOBJ) { return MoveToEx(dc, 0, 0, nullptr) == FALSE; }},
         {"LineTo", [](HDC dc, HGDIOBJ) { return LineTo(dc, 3, 3) == FALSE; }},
-        {"DrawFocusRect", [](HDC dc, HGDIOBJ) {
+        {"DrawFocusRect",
+         [](HDC dc, HGDIOBJ) {
              const RECT r{0, 0, 4, 4};
              return DrawFocusRect(dc, &r) == FALSE;
          }},
@@ -129,7 +133,10 @@ struct BadHandleCase {
 
 std::vector<BadHandleCase> BadHandleCases() {
     return {
-        {"Null", [](HDC) { return BadHandles{HDC{}, HGDIOBJ{}}; }},
+        {"Null",
+         [](HDC) {
+             return BadHandles{HDC{}, HGDIOBJ{}};
+         }},
         {"Deleted",
          [](HDC) {
              const LOGFONTA lf = Describe("Arial", -16);
@@ -180,7 +187,7 @@ TEST(Refusals, EveryCallRefusesStaleInventedAndMistypedHandles) {
         bad.release();
     }
     EXPECT_EQ(GdiLiveObjectCount(), start);
-    EXPECT_EQ(GetPixel(live, 0, 0), RGB(255, 255, 255));  // nothing was drawn on it
+    EXPECT_EQ(GetPixel(live, 0, 0), RGB(255, 255, 255)); // nothing was drawn on it
 }
 
 TEST(Refusals, MalformedArgumentsGetADefinedResult) {
@@ -196,7 +203,7 @@ TEST(Refusals, MalformedArgumentsGetADefinedResult) {
     EXPECT_FALSE(SaveDCToPng(dc, nullptr));
     EXPECT_FALSE(DrawFocusRect(dc, nullptr));
     EXPECT_EQ(SetBkMode(dc, 3), 0);
-    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);  // the refused mode changed nothing
+    EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE); // the refused mode changed nothing
     EXPECT_FALSE(gdi_test::InkBox(dc, 8, 8));
 }
 
@@ -212,7 +219,7 @@ TEST(SelectObject, ReturnsThePreviousObjectOfTheSameKind) {
     EXPECT_NE(stockFont, stockPen);
     EXPECT_EQ(SelectObject(dc, stockFont), HGDIOBJ(font));
     EXPECT_EQ(SelectObject(dc, stockPen), HGDIOBJ(pen));
-    EXPECT_FALSE(DeleteObject(stockFont));  // shared by every context
+    EXPECT_FALSE(DeleteObject(stockFont)); // shared by every context
     EXPECT_EQ(GetObjectA(stockFont, 0, nullptr), 60);
     EXPECT_TRUE(DeleteObject(font));
     EXPECT_TRUE(DeleteObject(pen));
@@ -224,18 +231,18 @@ TEST(DeleteObject, ASelectedObjectKeepsDrawingUntilReplacedButItsHandleIsRefused
     const HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     SelectObject(dc, red);
     EXPECT_TRUE(DeleteObject(red));
-    EXPECT_FALSE(DeleteObject(red));  // once only
+    EXPECT_FALSE(DeleteObject(red)); // once only
     EXPECT_EQ(GetObjectA(red, 0, nullptr), 0);
     EXPECT_FALSE(SelectObject(dc, red));
-    EXPECT_EQ(GdiLiveObjectCount(), start + 2);  // the context and the pen it holds
+    EXPECT_EQ(GdiLiveObjectCount(), start + 2); // the context and the pen it holds
     Rectangle(dc, 0, 0, 3, 3);
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));  // still drawing with it
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)); // still drawing with it
 
     const HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
-    EXPECT_EQ(SelectObject(dc, blue), HGDIOBJ(red));  // released now
-    EXPECT_EQ(GdiLiveObjectCount(), start + 2);       // the context and blue
+    EXPECT_EQ(SelectObject(dc, blue), HGDIOBJ(red)); // released now
+    EXPECT_EQ(GdiLiveObjectCount(), start + 2);      // the context and blue
     DeleteObject(blue);
-    EXPECT_TRUE(DeleteDC(dc));  // releases blue with it
+    EXPECT_TRUE(DeleteDC(dc)); // releases blue with it
     EXPECT_EQ(GdiLiveObjectCount(), start);
 }
 

@@ -3,9 +3,8 @@
 
 #include "gdi_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -38,13 +37,13 @@ TEST(Rectangle, OutlinesWithThePenInsideAndFillsWithTheBrush) {
     const HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
     SelectObject(dc, pen);
     SelectObject(dc, brush);
-    ASSERT_TRUE(Rectangle(dc, 2, 3, 10, 9));  // pixels 2..9 x 3..8
+    ASSERT_TRUE(Rectangle(dc, 2, 3, 10, 9)); // pixels 2..9 x 3..8
     EXPECT_EQ(GetPixel(dc, 2, 3), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 3, 4), RGB(255, 0, 0));  // second ring of a 2-px pen
+    EXPECT_EQ(GetPixel(dc, 3, 4), RGB(255, 0, 0)); // second ring of a 2-px pen
     EXPECT_EQ(GetPixel(dc, 4, 5), RGB(0, 0, 255));
     EXPECT_EQ(GetPixel(dc, 9, 8), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 10, 8), kWhite);  // right edge left out
-    EXPECT_EQ(GetPixel(dc, 9, 9), kWhite);   // bottom edge left out
+    EXPECT_EQ(GetPixel(dc, 10, 8), kWhite); // right edge left out
+    EXPECT_EQ(GetPixel(dc, 9, 9), kWhite);  // bottom edge left out
     EXPECT_EQ(GetPixel(dc, 1, 3), kWhite);
     DeleteDC(dc);
     DeleteObject(pen);
@@ -71,10 +70,12 @@ TEST(Rectangle, NullPenFillsTheWholeBoundsWithTheBrush) {
 struct RectangleCase {
     const char* name;
     int left, top, right, bottom;
-    std::optional<gdi_test::Box> ink;  // where black ends up on a 16 x 16 context
+    std::optional<gdi_test::Box> ink; // where black ends up on a 16 x 16 context
 };
 
-void PrintTo(const RectangleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RectangleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RectangleCorners : public testing::TestWithParam<RectangleCase> {};
 
@@ -98,29 +99,28 @@ TEST_P(RectangleCorners, DrawsExactlyTheNormalisedBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectangleCorners,
-    testing::Values(RectangleCase{"Plain", 2, 3, 6, 8, gdi_test::Box{2, 3, 6, 8}},
-                    RectangleCase{"Swapped", 6, 8, 2, 3, gdi_test::Box{2, 3, 6, 8}},
-                    RectangleCase{"Empty", 5, 5, 5, 9, std::nullopt},
-                    RectangleCase{"WholeRange", INT_MIN, INT_MIN, INT_MAX, INT_MAX,
-                                  gdi_test::Box{0, 0, 16, 16}},
-                    RectangleCase{"FarRight", INT_MAX - 1, 0, INT_MAX, 5, std::nullopt},
-                    RectangleCase{"FarLeft", INT_MIN, INT_MIN, INT_MIN + 2, INT_MIN + 2,
-                                  std::nullopt},
-                    RectangleCase{"CrossingTheTopLeft", INT_MIN, INT_MIN, 3, 2,
-                                  gdi_test::Box{0, 0, 3, 2}},
-                    RectangleCase{"AtZero", -1, -1, 1, 1, gdi_test::Box{0, 0, 1, 1}}));
+    testing::Values(
+        RectangleCase{"Plain", 2, 3, 6, 8, gdi_test::Box{2, 3, 6, 8}},
+        RectangleCase{"Swapped", 6, 8, 2, 3, gdi_test::Box{2, 3, 6, 8}},
+        RectangleCase{"Empty", 5, 5, 5, 9, std::nullopt},
+        RectangleCase{"WholeRange", INT_MIN, INT_MIN, INT_MAX, INT_MAX,
+                      gdi_test::Box{0, 0, 16, 16}},
+        RectangleCase{"FarRight", INT_MAX - 1, 0, INT_MAX, 5, std::nullopt},
+        RectangleCase{"FarLeft", INT_MIN, INT_MIN, INT_MIN + 2, INT_MIN + 2, std::nullopt},
+        RectangleCase{"CrossingTheTopLeft", INT_MIN, INT_MIN, 3, 2, gdi_test::Box{0, 0, 3, 2}},
+        RectangleCase{"AtZero", -1, -1, 1, 1, gdi_test::Box{0, 0, 1, 1}}));
 
 TEST(FillRect, FillsWithTheGivenBrushAndNoOutline) {
     MemoryDC dc(10, 10);
     const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-    const RECT rect{5, 5, 2, 3};  // corners swapped
+    const RECT rect{5, 5, 2, 3}; // corners swapped
     EXPECT_NE(FillRect(dc, &rect, red), 0);
     EXPECT_EQ(GetPixel(dc, 2, 3), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(dc, 5, 5), kWhite);
     EXPECT_EQ(FillRect(dc, nullptr, red), 0);
     DeleteObject(red);
-    EXPECT_EQ(FillRect(dc, &rect, red), 0);  // deleted brush
+    EXPECT_EQ(FillRect(dc, &rect, red), 0); // deleted brush
 }
 
 // Pixels of lines drawn from the origin of each case, as "x,y" pairs.
@@ -130,7 +130,9 @@ struct LineCase {
     std::vector<POINT> pixels;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Lines : public testing::TestWithParam<LineCase> {};
 
@@ -165,9 +167,21 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"Shallow", {0, 0}, {4, 2}, {{0, 0}, {1, 1}, {2, 1}, {3, 2}}},
                     LineCase{"Point", {5, 5}, {5, 5}, {}},
                     LineCase{"FromFarAway", {INT_MIN, 5}, {3, 5}, {{0, 5}, {1, 5}, {2, 5}}},
-                    LineCase{"AcrossTheRange", {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
-                             {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7},
-                              {8, 8}, {9, 9}, {10, 10}, {11, 11}}}));
+                    LineCase{"AcrossTheRange",
+                             {INT_MIN, INT_MIN},
+                             {INT_MAX, INT_MAX},
+                             {{0, 0},
+                              {1, 1},
+                              {2, 2},
+                              {3, 3},
+                              {4, 4},
+                              {5, 5},
+                              {6, 6},
+                              {7, 7},
+                              {8, 8},
+                              {9, 9},
+                              {10, 10},
+                              {11, 11}}}));
 
 TEST(Lines, WidePenCentresOnTheLineAndNullPenOnlyMoves) {
     MemoryDC dc(12, 12);
@@ -214,7 +228,7 @@ TEST(SetClipRect, LimitsDrawingUntilCleared) {
     MemoryDC dc(10, 10);
     const HBRUSH black = CreateSolidBrush(kBlack);
     SelectObject(dc, black);
-    DeleteObject(black);  // stays selected until the context goes
+    DeleteObject(black); // stays selected until the context goes
     const RECT clip{2, 2, 5, 5};
     ASSERT_TRUE(SetClipRect(dc, &clip));
     Rectangle(dc, INT_MIN, INT_MIN, INT_MAX, INT_MAX);

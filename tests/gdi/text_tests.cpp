@@ -3,11 +3,10 @@
 
 #include "gdi_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <string>
 
@@ -56,10 +55,10 @@ TEST_P(TurnedLabel, InkRunsAlongTheTurnedBaselineFromTheReferencePoint) {
             frameBottom = std::max(frameBottom, fy);
         }
     }
-    EXPECT_GE(frameLeft, 0);  // starts at the reference point...
+    EXPECT_GE(frameLeft, 0); // starts at the reference point...
     EXPECT_LE(frameLeft, 3);
-    EXPECT_GT(frameRight - frameLeft, 35);  // ...runs the label's length along the baseline...
-    EXPECT_GE(frameTop, 1);                 // ...and lies inside the 18-pixel cell below it
+    EXPECT_GT(frameRight - frameLeft, 35); // ...runs the label's length along the baseline...
+    EXPECT_GE(frameTop, 1);                // ...and lies inside the 18-pixel cell below it
     EXPECT_LE(frameBottom, 18);
 }
 
@@ -106,8 +105,8 @@ TEST(TurnedLabel, EscapementsSixAndSevenDifferByATenthOfADegree) {
 
 TEST(TurnedLabel, EscapementIsReducedModuloAFullTurn) {
     // INT_MIN = -596523 * 3600 - 848, so it turns like 3600 - 848 = 2752.
-    const std::pair<LONG, LONG> same[] = {{3606, 6}, {-900, 2700}, {INT_MIN, 2752},
-                                          {INT_MAX, INT_MAX % 3600}};
+    const std::pair<LONG, LONG> same[] = {
+        {3606, 6}, {-900, 2700}, {INT_MIN, 2752}, {INT_MAX, INT_MAX % 3600}};
     for (const auto& [given, reduced] : same) {
         MemoryDC a(kSide, kSide);
         MemoryDC b(kSide, kSide);
@@ -168,10 +167,10 @@ TEST(TextOutA, OpaquePaintsTheTurnedCellAndTransparentDoesNot) {
             EXPECT_EQ(ink.Width(), size.cx);
             EXPECT_EQ(ink.Height(), tm.tmHeight);
         }
-        }
+    }
     const auto transparent = LabelInk(0);
     ASSERT_TRUE(transparent);
-    EXPECT_GT(transparent->top, kCentre);  // the glyphs' ink starts below the cell's top
+    EXPECT_GT(transparent->top, kCentre); // the glyphs' ink starts below the cell's top
 }
 
 TEST(TextOutA, TextColourAndUnderlineAndStrikeOut) {
@@ -183,7 +182,7 @@ TEST(TextOutA, TextColourAndUnderlineAndStrikeOut) {
     SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 0, 0));
-    const std::string spaces = "        ";  // no ink of their own: only the lines show
+    const std::string spaces = "        "; // no ink of their own: only the lines show
     ASSERT_TRUE(TextOutA(dc, 10, 10, spaces.data(), int(spaces.size())));
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
@@ -198,8 +197,8 @@ TEST(TextOutA, TextColourAndUnderlineAndStrikeOut) {
         }
     }
     EXPECT_GE(redRows, 2);
-    EXPECT_GE(belowBaseline, 1);  // the underline
-    EXPECT_LT(belowBaseline, redRows);  // the strike-out
+    EXPECT_GE(belowBaseline, 1);       // the underline
+    EXPECT_LT(belowBaseline, redRows); // the strike-out
 }
 
 TEST(TextOutA, EveryByteValueDrawsOrIsSkipped) {
@@ -225,8 +224,8 @@ TEST(TextOutA, EveryByteValueDrawsOrIsSkipped) {
 }
 
 TEST(TextOutA, FarAwayReferencePointsDrawNothingAndDoNotFail) {
-    const POINT points[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, 100},
-                            {100, INT_MAX}, {-(1 << 24), 50}};
+    const POINT points[] = {
+        {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, 100}, {100, INT_MAX}, {-(1 << 24), 50}};
     for (const LONG escapement : {0, 450, 1800, 3599}) {
         MemoryDC dc(kSide, kSide);
         Font font(Describe("Arial", -16, escapement));
@@ -235,7 +234,7 @@ TEST(TextOutA, FarAwayReferencePointsDrawNothingAndDoNotFail) {
             EXPECT_TRUE(TextOutA(dc, p.x, p.y, kLabel.data(), int(kLabel.size())));
         }
         EXPECT_FALSE(gdi_test::InkBox(dc, kSide, kSide)) << escapement;
-        }
+    }
 }
 
 TEST(TextOutA, ALongLineFromFarLeftShowsOnlyItsVisiblePart) {
