@@ -27,11 +27,14 @@ void DisposeAtExit(const TApplication* application, bool& registered) {
 } // namespace
 
 TApplication::TApplication(std::unique_ptr<forms::Backend> backend)
-    : TComponent(nullptr), backend_(std::move(backend)) {}
+    : TComponent(nullptr), backend_(std::move(backend)),
+      hints_(std::make_unique<forms::HintController>(*this)) {}
 
 TApplication::~TApplication() {
-    // The forms' windows go before the backend that made them.
+    // The forms' windows go before the backend that made them, and so do the
+    // hint's window and timers; the forms tell the hints as they go.
     DestroyComponents();
+    hints_.reset();
     backend_.reset();
 }
 
@@ -86,6 +89,11 @@ forms::Backend& TApplication::GetBackend() {
     if (!backend_)
         throw forms::BackendError("no window system: the backend factory made no backend");
     return *backend_;
+}
+
+void TApplication::CancelHint() {
+    if (hints_)
+        hints_->Cancel();
 }
 
 void TApplication::ComponentRemoved(TComponent* component) {

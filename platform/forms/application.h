@@ -17,6 +17,7 @@
 #include "forms/custom_form.h"
 #include "forms/form_class.h"
 #include "forms/handler_guard.h"
+#include "forms/hint_controller.h"
 
 #include <memory>
 #include <string>
@@ -52,6 +53,12 @@ public:
     forms::Backend& GetBackend();
     bool HasBackend() const { return backend_ != nullptr; }
 
+    // Hides the hint that shows, if any, and stops the wait for one.
+    void CancelHint();
+    // Decides when hints show (forms::HintController); null only while the
+    // application ends.
+    forms::HintController* GetHintController() const { return hints_.get(); }
+
 protected:
     void ComponentRemoved(TComponent* component) override;
 
@@ -59,6 +66,7 @@ private:
     void ShowMainForm();
 
     std::unique_ptr<forms::Backend> backend_;
+    std::unique_ptr<forms::HintController> hints_;
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
     // Disposal at exit is registered after the first form and after Run.

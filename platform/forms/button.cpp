@@ -1,12 +1,11 @@
 #include "forms/button.h"
 
-#include "forms/handler_guard.h"
+#include "forms/button_face.h"
 
 namespace {
 
 constexpr int kDefaultWidth = 75;
 constexpr int kDefaultHeight = 25;
-constexpr int kFocusInset = 4;
 
 } // namespace
 
@@ -31,75 +30,59 @@ void TButton::Click() {
 }
 
 void TButton::Paint(const RECT&) {
-    const RECT face = GetClientRect();
-    canvas_->GetBrush()->SetColor(clBtnFace);
-    canvas_->FillRect(face);
-    DrawEdges(face);
-    DrawCaption(face);
-    if (Focused())
-        canvas_->DrawFocusRect(RECT{face.left + kFocusInset, face.top + kFocusInset,
-                                    face.right - kFocusInset, face.bottom - kFocusInset});
-}
-
-void TButton::DrawEdges(const RECT& face) {
-    if (face.right - face.left < 2 || face.bottom - face.top < 2)
-        return;
-    const int right = face.right - 1;
-    const int bottom = face.bottom - 1;
-    TPen& pen = *canvas_->GetPen();
-    // Light from the upper left; pressed, the face sinks.
-    pen.SetColor(pressed_ ? cl3DDkShadow : clBtnHighlight);
-    canvas_->MoveTo(face.left, bottom);
-    canvas_->LineTo(face.left, face.top);
-    canvas_->LineTo(right + 1, face.top);
-    pen.SetColor(pressed_ ? clBtnHighlight : cl3DDkShadow);
-    canvas_->MoveTo(face.left, bottom);
-    canvas_->LineTo(right, bottom);
-    canvas_->LineTo(right, face.top - 1);
-    pen.SetColor(clBtnShadow);
-    if (!pressed_ && right - face.left > 2 && bottom - face.top > 2) {
-        canvas_->MoveTo(face.left + 1, bottom - 1);
-        canvas_->LineTo(right - 1, bottom - 1);
-        canvas_->LineTo(right - 1, face.top);
-    }
-}
-
-void TButton::DrawCaption(const RECT& face) {
-    const AnsiString& caption = GetCaption();
-    if (caption.empty())
-        return;
-    canvas_->GetFont()->SetColor(GetEnabled() ? clBtnText : clGrayText);
-    const SIZE extent = canvas_->TextExtent(caption);
-    const int shift = pressed_ ? 1 : 0;
-    canvas_->TextOut(face.left + (face.right - face.left - extent.cx) / 2 + shift,
-                     face.top + (face.bottom - face.top - extent.cy) / 2 + shift, caption);
+    pushedShown_ = Pushed();
+    forms::DrawButton(*canvas_, GetClientRect(), GetCaption(),
+                      forms::ButtonLook{pushedShown_, Focused(), GetEnabled()});
 }
 
 void TButton::MouseDown(const forms::PointerEvent& event) {
     if (event.button != forms::PointerButton::Left || !GetEnabled())
         return;
     SetFocus();
-    pressed_ = true;
-    Repaint();
+    mouseHeld_ = true;
+    pointerInside_ = Contains(event.x, event.y);
+    UpdateLook();
 }
 
 void TButton::MouseUp(const forms::PointerEvent& event) {
-    if (event.button != forms::PointerButton::Left || !pressed_)
+    if (event.button != forms::PointerButton::Left || !mouseHeld_)
         return;
-    pressed_ = false;
-    Repaint();
-    const RECT face = GetClientRect();
-    if (event.x >= face.left && event.x < face.right && event.y >= face.top &&
-        event.y < face.bottom)
+    mouseHeld_ = false;
+    const bool inside = Contains(event.x, event.y);
+    UpdateLook();
+    if (inside)
         Click();
+}
+
+void TButton::MouseMove(int x, int y, const forms::Modifiers&) {
+    if (!mouseHeld_)
+        return;
+    pointerInside_ = Contains(x, y);
+    UpdateLook();
 }
 
 void TButton::KeyDown(const forms::KeyEvent& event) {
-    if (GetEnabled() && (event.key == forms::Key::Space || event.key == forms::Key::Return))
+    if (!GetEnabled())
+        return;
+    if (event.key == forms::Key::Return) {
         Click();
+    } else if (event.key == forms::Key::Space && !spaceHeld_) {
+        spaceHeld_ = true;
+        UpdateLook();
+    }
+}
+
+void TButton::KeyUp(const forms::KeyEvent& event) {
+    if (event.key != forms::Key::Space || !spaceHeld_)
+        return;
+    spaceHeld_ = false;
+    UpdateLook();
+    Click();
 }
 
 void TButton::FocusChanged() {
+    if (!Focused())
+        spaceHeld_ = false;
     Repaint();
 }
 
@@ -108,6 +91,8 @@ void TButton::CaptionChanged() {
 }
 
 void TButton::EnabledChanged() {
+    if (!GetEnabled())
+        mouseHeld_ = spaceHeld_ = false;
     Repaint();
 }
 
@@ -120,4 +105,18 @@ void TButton::FontChanged() {
 void TButton::BoundsChanged() {
     TWinControl::BoundsChanged();
     Repaint();
+}
+
+bool TButton::Contains(int x, int y) const {
+    const RECT face = GetClientRect();
+    return x >= face.left && x < face.right && y >= face.top && y < face.bottom;
+}
+
+bool TButton::Pushed() const {
+    return spaceHeld_ || (mouseHeld_ && pointerInside_);
+}
+
+void TButton::UpdateLook() {
+    if (Pushed() != pushedShown_)
+        Repaint();
 }

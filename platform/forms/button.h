@@ -1,8 +1,15 @@
 #pragma once
-// TButton: a push button. It draws its face in clBtnFace with a raised edge
-// (sunken while pressed), its caption centred in its font (the parent's by
-// default), and a focus frame while it has the focus. OnClick fires when a
-// left press is released over it, or on Space or Return while it has the focus.
+// TButton: a push button (forms/button_face.h gives its look), in its
+// parent's font by default.
+//
+// Pressing it: a left press over it and the release over it, Space pressed
+// and released while it has the focus, or Return while it has the focus,
+// calls Click, which runs OnClick where one is bound and else does nothing.
+// It shows pushed while a left press that began on it is held with the
+// pointer over it, and while Space holds it; a release elsewhere, or the
+// focus going while Space holds it, presses nothing. A left press gives it
+// the focus. A disabled button takes no press. It repaints itself on every
+// expose of its window and whenever its look changes.
 
 #include "forms/canvas.h"
 #include "forms/events.h"
@@ -25,7 +32,9 @@ protected:
     void Paint(const RECT& area) override;
     void MouseDown(const forms::PointerEvent& event) override;
     void MouseUp(const forms::PointerEvent& event) override;
+    void MouseMove(int x, int y, const forms::Modifiers& modifiers) override;
     void KeyDown(const forms::KeyEvent& event) override;
+    void KeyUp(const forms::KeyEvent& event) override;
     void FocusChanged() override;
     void CaptionChanged() override;
     void EnabledChanged() override;
@@ -33,9 +42,14 @@ protected:
     void BoundsChanged() override;
 
 private:
-    void DrawEdges(const RECT& face);
-    void DrawCaption(const RECT& face);
+    bool Contains(int x, int y) const;
+    bool Pushed() const;
+    // Repaints when the pushed look is no longer the one shown.
+    void UpdateLook();
 
     std::unique_ptr<TCanvas> canvas_;
-    bool pressed_ = false;
+    bool mouseHeld_ = false;     // a left press began on the button and is held
+    bool pointerInside_ = false; // while held: the pointer is over the button
+    bool spaceHeld_ = false;
+    bool pushedShown_ = false;
 };

@@ -134,6 +134,17 @@ void TCustomForm::KeyDown(const forms::KeyEvent& event) {
         activeControl_->KeyDown(event);
 }
 
+void TCustomForm::KeyUp(const forms::KeyEvent& event) {
+    if (event.key != forms::Key::Tab && activeControl_)
+        activeControl_->KeyUp(event);
+}
+
+void TCustomForm::VisibleChanged() {
+    TWinControl::VisibleChanged();
+    if (GetVisible() && !(activeControl_ && activeControl_->CanFocus()))
+        SelectNext(true);
+}
+
 void TCustomForm::CloseRequested() {
     Close();
 }

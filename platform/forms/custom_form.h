@@ -15,6 +15,12 @@
 // buttons with the pressed one, and ssDouble for the second press of a
 // double click (forms::ClickTracker). Closing the main form ends
 // Application->Run.
+//
+// Keyboard: the window system gives keys to the form, which passes them to
+// the control that has the focus (ActiveControl). When the form is shown
+// without one, the first focusable control in tab order takes the focus; Tab
+// moves it to the next by TabOrder and Shift+Tab to the previous, round at
+// either end.
 
 #include "forms/canvas.h"
 #include "forms/click_tracker.h"
@@ -46,7 +52,9 @@ public:
     // Moves the focus to control (null: to the form); refused for a control
     // outside this form.
     void SetActiveControl(TWinControl* control);
-    // Moves the focus to the next (or previous) focusable control in tab order.
+    // Moves the focus to the next (or previous) focusable control in tab
+    // order, round at the end; from none (or an unfocusable one) to the first
+    // (or last). False when no control can take the focus.
     bool SelectNext(bool forward);
 
     RECT GetClientRect() const override;
@@ -70,6 +78,8 @@ protected:
     void WindowResized(int clientWidth, int clientHeight) override;
     void MouseDown(const forms::PointerEvent& event) override;
     void KeyDown(const forms::KeyEvent& event) override;
+    void KeyUp(const forms::KeyEvent& event) override;
+    void VisibleChanged() override;
     void CloseRequested() override;
     void CaptionChanged() override;
     void ColorChanged() override;

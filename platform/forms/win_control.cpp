@@ -20,7 +20,9 @@ public:
     void Resized(int clientWidth, int clientHeight) override {
         Deliver([&] { control_.WindowResized(clientWidth, clientHeight); });
     }
+    // A press hides the hint before the control hears of it.
     void PointerPressed(const forms::PointerEvent& event) override {
+        TellHints([](forms::HintController& hints) { hints.Cancel(); });
         Deliver([&] { control_.MouseDown(event); });
     }
     void PointerReleased(const forms::PointerEvent& event) override {
@@ -28,14 +30,19 @@ public:
     }
     void PointerMoved(int x, int y, const forms::Modifiers& modifiers) override {
         Deliver([&] { control_.MouseMove(x, y, modifiers); });
+        const bool held = modifiers.leftButton || modifiers.rightButton || modifiers.middleButton;
+        TellHints([&](forms::HintController& hints) { hints.PointerOver(control_, held); });
     }
     void PointerEntered() override {
         Deliver([&] { control_.MouseEnter(); });
+        TellHints([&](forms::HintController& hints) { hints.PointerOver(control_, false); });
     }
     void PointerLeft() override {
         Deliver([&] { control_.MouseLeave(); });
+        TellHints([&](forms::HintController& hints) { hints.PointerLeft(control_); });
     }
     void KeyPressed(const forms::KeyEvent& event) override {
+        TellHints([](forms::HintController& hints) { hints.Cancel(); });
         Deliver([&] { control_.KeyDown(event); });
     }
     void KeyReleased(const forms::KeyEvent& event) override {
@@ -49,6 +56,10 @@ private:
     template <class Hook> void Deliver(const Hook& hook) {
         forms::RunGuarded(hook);
         control_.FlushWindow();
+    }
+    template <class Notice> void TellHints(const Notice& notice) {
+        if (forms::HintController* hints = control_.Hints())
+            forms::RunGuarded([&] { notice(*hints); });
     }
 
     TWinControl& control_;
@@ -85,9 +96,10 @@ void TWinControl::SetTabOrder(int order) {
         return;
     auto& list = parent->tabList_;
     std::erase(list, this);
+    const bool inRange = order >= 0 && static_cast<std::size_t>(order) < list.size();
     const auto place =
-        std::clamp<std::size_t>(static_cast<std::size_t>(std::max(order, 0)), 0, list.size());
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), this);
+        inRange ? static_cast<std::ptrdiff_t>(order) : static_cast<std::ptrdiff_t>(list.size());
+    list.insert(list.begin() + place, this);
 }
 
 bool TWinControl::CanFocus() const {
@@ -127,12 +139,22 @@ void TWinControl::Repaint() {
 }
 
 TApplication& TWinControl::OwningApplication() const {
+    TApplication* application = FindApplication();
+    if (!application)
+        throw forms::BackendError("no application object: the platform has ended");
+    return *application;
+}
+
+TApplication* TWinControl::FindApplication() const {
     for (const TComponent* owner = GetOwner(); owner; owner = owner->GetOwner())
         if (auto* application = dynamic_cast<const TApplication*>(owner))
-            return const_cast<TApplication&>(*application);
-    if (!Application)
-        throw forms::BackendError("no application object: the platform has ended");
-    return *Application;
+            return const_cast<TApplication*>(application);
+    return Application;
+}
+
+forms::HintController* TWinControl::Hints() const {
+    const TApplication* application = FindApplication();
+    return application ? application->GetHintController() : nullptr;
 }
 
 void TWinControl::CreateNativeWindow() {
@@ -151,6 +173,11 @@ void TWinControl::DestroyNativeWindow() {
     for (TControl* control : controls_)
         if (auto* child = dynamic_cast<TWinControl*>(control))
             child->DestroyNativeWindow();
+    if (!window_)
+        return;
+    // Without a window the pointer cannot be over the control.
+    if (forms::HintController* hints = Hints())
+        hints->Forget(*this);
     window_.reset();
 }
 
@@ -190,10 +217,13 @@ void TWinControl::BoundsChanged() {
 void TWinControl::VisibleChanged() {
     if (!window_)
         return;
-    if (GetVisible())
+    if (GetVisible()) {
         window_->Show();
-    else
-        window_->Hide();
+        return;
+    }
+    window_->Hide();
+    if (forms::HintController* hints = Hints())
+        hints->Forget(*this);
 }
 
 void TWinControl::ParentChanged() {

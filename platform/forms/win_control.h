@@ -7,7 +7,9 @@
 // placed in a parent that has one, and loses it when taken out. Events of the
 // window reach the protected hooks below from inside the backend's loop; an
 // exception that escapes a hook is reported and the loop goes on, and the
-// window is flushed after every event so that drawing shows at once.
+// window is flushed after every event so that drawing shows at once. The
+// pointer's comings, goings and presses, and key presses, are told to the
+// application's forms::HintController too.
 // Controls are not destroyed from inside their own event hooks.
 
 #include "forms/backend.h"
@@ -18,6 +20,10 @@
 
 class TCustomForm;
 class TApplication;
+
+namespace forms {
+class HintController;
+}
 
 class TWinControl : public TControl {
 public:
@@ -31,7 +37,10 @@ public:
     TControl* GetControl(int index) const; // std::out_of_range outside the list
 
     // The place among the parent's windowed children in the keyboard focus
-    // order, from 0; a value past the end moves the control to the end.
+    // order: the children's TabOrders are always 0 .. n - 1. Setting one
+    // moves the control to that place and the others after it one on; a
+    // value below 0 or past the end moves the control to the end. -1 while
+    // the control has no parent; setting it then does nothing.
     int GetTabOrder() const;
     void SetTabOrder(int order);
     bool GetTabStop() const { return tabStop_; }
@@ -52,8 +61,12 @@ public:
     void Repaint();
 
 protected:
-    // The application whose backend makes this control's window.
+    // The application whose backend makes this control's window: the first
+    // owner that is one, else the global Application; throws
+    // forms::BackendError when there is none.
     TApplication& OwningApplication() const;
+    // The same, or null.
+    TApplication* FindApplication() const;
     // Makes the native window, then those of the children; needs either a
     // top-level params or a parent with a window. Throws forms::BackendError.
     void CreateNativeWindow();
@@ -91,6 +104,7 @@ private:
     void CreateChildWindows();
     void PassFontToChildren();
     void FlushWindow();
+    forms::HintController* Hints() const;
 
     std::unique_ptr<NativeEvents> events_;
     std::unique_ptr<forms::BackendWindow> window_;

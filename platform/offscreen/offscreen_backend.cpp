@@ -125,6 +125,16 @@ void OffscreenBackend::Key(const forms::BackendWindow& window, forms::Key key,
     queue_.emplace_back(KeyItem{IdOf(window), key, modifiers});
 }
 
+void OffscreenBackend::KeyDown(const forms::BackendWindow& window, forms::Key key,
+                               forms::Modifiers modifiers) {
+    queue_.emplace_back(KeyItem{IdOf(window), key, modifiers, true, false});
+}
+
+void OffscreenBackend::KeyUp(const forms::BackendWindow& window, forms::Key key,
+                             forms::Modifiers modifiers) {
+    queue_.emplace_back(KeyItem{IdOf(window), key, modifiers, false, true});
+}
+
 void OffscreenBackend::Close(const forms::BackendWindow& window) {
     queue_.emplace_back(CloseItem{IdOf(window)});
 }
@@ -293,8 +303,9 @@ void OffscreenBackend::DeliverKey(const KeyItem& item) {
         return;
     const Id top = TopLevelOf(*window).GetId();
     const forms::KeyEvent event{item.key, WithHeldButtons(item.modifiers)};
-    FindWindow(top)->listener_->KeyPressed(event);
-    if (OffscreenWindow* still = FindWindow(top))
+    if (item.press)
+        FindWindow(top)->listener_->KeyPressed(event);
+    if (OffscreenWindow* still = FindWindow(top); still && item.release)
         still->listener_->KeyReleased(event);
 }
 

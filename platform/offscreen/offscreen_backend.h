@@ -4,7 +4,7 @@
 //
 // - Windows are memory DCs (OffscreenWindow); PixelAt reads a window with the
 //   children shown in it. Windows() lists the live windows in creation order.
-// - Input is scripted: Press, Release, Click, Move, Key, Close, Resize and
+// - Input is scripted: Press, Release, Click, Move, Key (KeyDown, KeyUp), Close, Resize and
 //   Expose queue events, Wait queues a clock step. Run delivers the queue in
 //   order and returns when it is empty or Quit was called; what Quit left
 //   stays queued. Presses go to the deepest shown window under the point, and
@@ -80,6 +80,10 @@ public:
     void Move(const forms::BackendWindow& window, int x, int y, forms::Modifiers modifiers = {});
     // A key press and its release, to the window's top-level window.
     void Key(const forms::BackendWindow& window, forms::Key key, forms::Modifiers modifiers = {});
+    // The press or the release alone, for a key held across other events.
+    void KeyDown(const forms::BackendWindow& window, forms::Key key,
+                 forms::Modifiers modifiers = {});
+    void KeyUp(const forms::BackendWindow& window, forms::Key key, forms::Modifiers modifiers = {});
     void Close(const forms::BackendWindow& window);
     // The user drags the frame: new outer size, same place.
     void Resize(const forms::BackendWindow& window, int width, int height);
@@ -114,6 +118,8 @@ private:
         Id window;
         forms::Key key;
         forms::Modifiers modifiers;
+        bool press = true;
+        bool release = true;
     };
     struct CloseItem {
         Id window;

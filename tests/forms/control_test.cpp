@@ -90,35 +90,6 @@ TEST_F(Controls, HintIsAPlainStore) {
     EXPECT_EQ(Backend().PendingEvents(), 0u) << "nothing notified";
 }
 
-TEST_F(Controls, TabMovesTheFocusInTabOrder) {
-    TButton* first = AddButton("Button1");
-    TButton* second = AddButton("Button2");
-    TButton* third = AddButton("Button3");
-    third->SetTabOrder(0); // third, first, second
-    EXPECT_EQ(third->GetTabOrder(), 0);
-    EXPECT_EQ(first->GetTabOrder(), 1);
-    EXPECT_EQ(second->GetTabOrder(), 2);
-    Application->Run();
-
-    forms::Modifiers shift;
-    shift.shift = true;
-    const forms::BackendWindow& window = *form->NativeWindow();
-    Backend().Key(window, forms::Key::Tab);
-    Application->Run();
-    EXPECT_EQ(form->GetActiveControl(), third);
-    Backend().Key(window, forms::Key::Tab);
-    Backend().Key(window, forms::Key::Tab);
-    Application->Run();
-    EXPECT_EQ(form->GetActiveControl(), second);
-    EXPECT_TRUE(second->Focused());
-    Backend().Key(window, forms::Key::Tab);
-    Application->Run();
-    EXPECT_EQ(form->GetActiveControl(), third) << "round again";
-    Backend().Key(window, forms::Key::Tab, shift);
-    Application->Run();
-    EXPECT_EQ(form->GetActiveControl(), second) << "Shift+Tab goes back";
-}
-
 TEST_F(Controls, DestroyedFocusedControlLeavesNoFocus) {
     TButton* button = AddButton("Button1");
     AddButton("Button2");

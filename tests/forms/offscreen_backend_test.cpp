@@ -137,6 +137,23 @@ TEST_F(Offscreen, MovingBetweenWindowsEntersAndLeaves) {
     EXPECT_EQ(backend.PointerOnScreen().y, 20 + forms::kDefaultFrame.top);
 }
 
+TEST_F(Offscreen, KeysGoToTheTopLevelWindowTogetherOrAlone) {
+    auto window = TopLevel(RECT{0, 0, 216, 139});
+    auto inner = Child(*window, RECT{10, 10, 60, 30});
+    window->Show();
+    inner->Show();
+    backend.Run();
+    log.clear();
+    backend.Key(*inner, forms::Key::Space);
+    backend.KeyDown(*inner, forms::Key::Space);
+    backend.Click(*window, 15, 15);
+    backend.KeyUp(*window, forms::Key::Space);
+    backend.Run();
+    EXPECT_EQ(log, (std::vector<std::string>{"top: key", "top: key up", "top: key", "child: enter",
+                                             "child: press 5,5 @0", "child: release 5,5 @0 +left",
+                                             "top: key up"}));
+}
+
 TEST_F(Offscreen, TimersFireInDueOrderOnlyAsTheClockMoves) {
     std::vector<int> fired;
     backend.StartTimer(500, [&] { fired.push_back(500); });
