@@ -45,20 +45,20 @@ private:
 inline std::vector<std::pair<int, int>> InkBands(const offscreen::OffscreenWindow& popup) {
     const SIZE size = popup.ClientSize();
     std::vector<std::pair<int, int>> bands;
-    std::optional<int> start;
+    int start = -1; // the first row of the band being read; -1 between bands
     for (int y = 1; y < size.cy - 1; ++y) {
         bool ink = false;
         for (int x = 1; x < size.cx - 1 && !ink; ++x)
             ink = popup.OwnPixel(x, y) != kInfoBkRgb;
-        if (ink && !start)
+        if (ink && start < 0)
             start = y;
-        if (!ink && start) {
-            bands.emplace_back(*start, y - 1);
-            start.reset();
+        if (!ink && start >= 0) {
+            bands.emplace_back(start, y - 1);
+            start = -1;
         }
     }
-    if (start)
-        bands.emplace_back(*start, size.cy - 2);
+    if (start >= 0)
+        bands.emplace_back(start, size.cy - 2);
     return bands;
 }
 
