@@ -1,5 +1,7 @@
 #include "x11/connection.h"
 
+#include "x11/detectable_repeat.h"
+
 #include "forms/backend.h"
 
 #include <algorithm>
@@ -73,7 +75,15 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
     InitEwmh();
     wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
+    AskForDetectableAutoRepeat();
     ThrowIfBroken();
+}
+
+void Connection::AskForDetectableAutoRepeat() {
+    // A held key otherwise repeats as release and press pairs, and a button
+    // held down by Space would be clicked at every repeat. Without XKB the
+    // pairs stay: nothing else depends on it.
+    AskForDetectableRepeat(connection_.get());
 }
 
 Connection::~Connection() {

@@ -80,6 +80,7 @@ private:
     };
 
     void InitEwmh();
+    void AskForDetectableAutoRepeat();
     xcb_atom_t InternAtom(const char* name);
 
     std::string displayName_;

@@ -142,6 +142,21 @@ TEST_F(X11BackendTest, KeysReachTheTopLevelWindow) {
     }
 }
 
+TEST_F(X11BackendTest, AHeldKeyRepeatsAsPressesWithOneReleaseAtTheEnd) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    x_->HoldKey(KeyName::Space, true);
+    x_->Sync();
+    // The server starts repeating after its delay (660 ms unless set).
+    const std::uint64_t until = backend_->NowMs() + 1500;
+    RunUntil([&] { return backend_->NowMs() >= until; }, std::chrono::seconds(3));
+    x_->HoldKey(KeyName::Space, false);
+    ASSERT_TRUE(RunUntil([&] { return !listener.keysReleased.empty(); }));
+    Settle();
+    EXPECT_GE(listener.keysPressed.size(), 2u) << "the server sent no repeats to look at";
+    EXPECT_EQ(listener.keysReleased.size(), 1u) << "a repeat came as a release and a press";
+}
+
 TEST_F(X11BackendTest, DeleteWindowMessageAsksToClose) {
     RecordingListener listener;
     auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);

@@ -116,6 +116,7 @@ public:
     // Wheel or extra buttons by their X number.
     void ClickRawButton(xcb_window_t window, int x, int y, std::uint8_t button);
     void PressKey(KeyName key, Held held = {}); // press and release
+    void HoldKey(KeyName key, bool down);       // press or release alone
     // Asks the window to close, as a window manager's close button does.
     void SendDeleteWindow(xcb_window_t window);
     void SetFocus(xcb_window_t window);

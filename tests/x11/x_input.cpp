@@ -89,6 +89,10 @@ void XDisplay::ClickRawButton(xcb_window_t window, int x, int y, std::uint8_t bu
     FakeInput(XCB_BUTTON_RELEASE, button);
 }
 
+void XDisplay::HoldKey(KeyName key, bool down) {
+    FakeInput(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, KeycodeOf(KeysymOf(key)));
+}
+
 void XDisplay::PressKey(KeyName key, Held held) {
     const std::uint8_t code = KeycodeOf(KeysymOf(key));
     HoldKeys(held, true);

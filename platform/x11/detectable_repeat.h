@@ -1,0 +1,16 @@
+#pragma once
+// Asks the server to send a held key's repeats as presses alone, without the
+// release before each. In C, since the XKB header is not valid C++.
+
+#include <xcb/xcb.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// 1 when the server agreed, 0 when it has no XKB or refused.
+int AskForDetectableRepeat(xcb_connection_t* connection);
+
+#ifdef __cplusplus
+}
+#endif
