@@ -239,26 +239,28 @@ void OffscreenBackend::Deliver(const Item& item) {
                item);
 }
 
-void OffscreenBackend::DeliverPointer(const PointerItem& item) {
-    OffscreenWindow* window = FindWindow(item.window);
+OffscreenWindow* OffscreenBackend::PointerTarget(Id windowId, int& x, int& y) {
+    OffscreenWindow* window = FindWindow(windowId);
     if (!window)
-        return;
-    int x = item.x;
-    int y = item.y;
+        return nullptr;
     const POINT origin = ClientOrigin(*window);
     pointer_ = POINT{origin.x + x, origin.y + y};
-    OffscreenWindow* target = FindWindow(grabWindow_);
-    if (target) {
-        const POINT targetOrigin = ClientOrigin(*target);
-        x = pointer_.x - targetOrigin.x;
-        y = pointer_.y - targetOrigin.y;
-    } else {
-        OffscreenWindow& under = WindowAt(*window, x, y);
-        PointerOver(under);
-        target = FindWindow(pointerWindow_);
-        if (!target)
-            return; // the window went away while it was told
+    if (OffscreenWindow* grabbed = FindWindow(grabWindow_)) {
+        const POINT grabbedOrigin = ClientOrigin(*grabbed);
+        x = pointer_.x - grabbedOrigin.x;
+        y = pointer_.y - grabbedOrigin.y;
+        return grabbed;
     }
+    PointerOver(WindowAt(*window, x, y));
+    return FindWindow(pointerWindow_); // null when the window went away while it was told
+}
+
+void OffscreenBackend::DeliverPointer(const PointerItem& item) {
+    int x = item.x;
+    int y = item.y;
+    OffscreenWindow* target = PointerTarget(item.window, x, y);
+    if (!target)
+        return;
     forms::PointerEvent event;
     event.button = item.button;
     event.modifiers = WithHeldButtons(item.modifiers);
@@ -275,25 +277,11 @@ void OffscreenBackend::DeliverPointer(const PointerItem& item) {
 }
 
 void OffscreenBackend::DeliverMove(const MoveItem& item) {
-    OffscreenWindow* window = FindWindow(item.window);
-    if (!window)
-        return;
     int x = item.x;
     int y = item.y;
-    const POINT origin = ClientOrigin(*window);
-    pointer_ = POINT{origin.x + x, origin.y + y};
-    OffscreenWindow* target = FindWindow(grabWindow_);
-    if (target) {
-        const POINT targetOrigin = ClientOrigin(*target);
-        x = pointer_.x - targetOrigin.x;
-        y = pointer_.y - targetOrigin.y;
-    } else {
-        target = &WindowAt(*window, x, y);
-        PointerOver(*target);
-        target = FindWindow(pointerWindow_);
-        if (!target)
-            return; // the window went away while it was told
-    }
+    OffscreenWindow* target = PointerTarget(item.window, x, y);
+    if (!target)
+        return;
     target->listener_->PointerMoved(x, y, WithHeldButtons(item.modifiers));
 }
 

@@ -157,6 +157,9 @@ private:
 
     Id IdOf(const forms::BackendWindow& window) const;
     void Deliver(const Item& item);
+    // Where pointer input at (x, y) of a window goes: the window that holds
+    // the grab, else the deepest one under the point; x and y become its own.
+    OffscreenWindow* PointerTarget(Id window, int& x, int& y);
     void DeliverPointer(const PointerItem& item);
     void DeliverMove(const MoveItem& item);
     void DeliverKey(const KeyItem& item);
