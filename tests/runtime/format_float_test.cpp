@@ -172,7 +172,9 @@ TEST(FormatFloat, ShowsAtMostNineteenSignificantDigits) {
               "0.333333333333333333300000");
 
     const std::string huge = FormatFloat("0", 1e4000L, kFullStop);
-    EXPECT_EQ(huge, "1" + std::string(4000, '0')); // 9.99...9654e3999 to 19 digits
+    std::string tenToThe4000(4001, '0');
+    tenToThe4000.front() = '1';
+    EXPECT_EQ(huge, tenToThe4000); // 9.99...9654e3999 to 19 digits
 
     const std::string largest = FormatFloat("#,##0", LDBL_MAX, kFullStop);
     EXPECT_EQ(largest.substr(0, 25), "1,189,731,495,357,231,765");
