@@ -5,7 +5,9 @@ if(WERROR)
 endif()
 
 if(SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+    # -O1 keeps the instrumented suite fast enough to run whole; the frame
+    # pointers keep its reports readable.
+    add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()

@@ -262,6 +262,16 @@ WindowGeometry XDisplay::Geometry(xcb_window_t window) const {
 }
 
 std::vector<PopupWindow> XDisplay::PopupWindows() const {
+    // Holding the server keeps a popup from going away between being listed
+    // and being read.
+    struct ServerGrab {
+        xcb_connection_t* c;
+        explicit ServerGrab(xcb_connection_t* connection) : c(connection) { xcb_grab_server(c); }
+        ~ServerGrab() {
+            xcb_ungrab_server(c);
+            xcb_flush(c);
+        }
+    } grab(Connection());
     std::vector<PopupWindow> popups;
     for (xcb_window_t window : Children(Root())) {
         auto attributes = Own(xcb_get_window_attributes_reply(
