@@ -5,9 +5,9 @@ if(WERROR)
 endif()
 
 if(SANITIZE)
-    # -O1 keeps the instrumented suite fast enough to run whole; the frame
-    # pointers keep its reports readable.
-    add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=all
+    # Unoptimised: on two cores -O1 costs more in building than it saves in
+    # running the suite. The frame pointers keep the reports readable.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
