@@ -35,13 +35,26 @@ protected:
         }
     }
 
-    // Rests the pointer on a point of the client area long enough for a hint.
-    void RestOn(int x, int y) {
+    // Rests the pointer on a point of the client area and returns the hint
+    // windows once one has shown and painted; none when none showed within
+    // a second and a half (a hint shows after half a second).
+    std::vector<x11test::PopupWindow> RestOn(int x, int y) {
         x_->MovePointerTo(window_, x, y);
-        std::this_thread::sleep_for(900ms);
+        std::vector<x11test::PopupWindow> popups;
+        x11test::WaitUntil(
+            [&] {
+                popups = Popups();
+                return !popups.empty();
+            },
+            1500ms);
+        if (!popups.empty()) {
+            std::this_thread::sleep_for(150ms);
+            popups = Popups();
+        }
+        return popups;
     }
-    void RestOn(const ButtonPlace& b) {
-        RestOn(b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
+    std::vector<x11test::PopupWindow> RestOn(const ButtonPlace& b) {
+        return RestOn(b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
     }
 
     std::vector<x11test::PopupWindow> Popups() const { return x_->PopupWindows(); }
@@ -102,8 +115,7 @@ class CapsottaHints : public CapsottaTest, public testing::WithParamInterface<Hi
 
 TEST_P(CapsottaHints, RestingOnAButtonShowsItsHintOnItsLines) {
     const HintCase& c = GetParam();
-    RestOn(*c.button);
-    const auto popups = Popups();
+    const auto popups = RestOn(*c.button);
     if (c.lines == 0) {
         EXPECT_TRUE(popups.empty()) << c.button->name << " shows a hint";
         return;
@@ -127,13 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HintCase>& param) { return param.param.button->name; });
 
 TEST_F(CapsottaTest, TheFreeAreaShowsNoHint) {
-    RestOn(Scaled(300), Scaled(220));
-    EXPECT_TRUE(Popups().empty());
+    EXPECT_TRUE(RestOn(Scaled(300), Scaled(220)).empty());
 }
 
 TEST_F(CapsottaTest, AHintGoesWhenThePointerLeaves) {
-    RestOn(kButton1);
-    ASSERT_EQ(Popups().size(), 1u);
+    ASSERT_EQ(RestOn(kButton1).size(), 1u);
     x_->MovePointerTo(window_, Scaled(300), Scaled(220));
     EXPECT_TRUE(x11test::WaitUntil([&] { return Popups().empty(); }, 2s));
 }
