@@ -64,13 +64,13 @@ const shell::WindowClass& TForm1::Class() {
 }
 
 void TForm1::FormCreate(TObject*) {
-    const int count = GetComponentCount();  // read once
+    const int count = GetComponentCount(); // read once
     for (int i = 0; i < count; ++i) {
         auto* control = dynamic_cast<TControl*>(GetComponent(i));
         if (!control) {
             continue;
         }
-        AnsiString hint = control->GetHint();  // released on every way out
+        AnsiString hint = control->GetHint(); // released on every way out
         hint = BreakHintLines(hint);
         control->SetHint(hint);
     }

@@ -54,6 +54,6 @@ void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
     RotateCanvasFont(GetCanvas(), AngleToDegrees(A));
     const MarkerBounds marker = MarkerRect(X, Y);
     GetCanvas()->Rectangle(marker.left, marker.top, marker.right, marker.bottom);
-    const AnsiString label = FormatAngleLabel(A);  // released on every way out
+    const AnsiString label = FormatAngleLabel(A); // released on every way out
     GetCanvas()->TextOut(X, Y, label);
 }

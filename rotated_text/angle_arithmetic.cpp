@@ -13,7 +13,9 @@ constexpr char kDegreeSign = '\xB0';
 
 } // namespace
 
-std::int32_t RandomAngle() { return Random(kTenthsPerTurn); }
+std::int32_t RandomAngle() {
+    return Random(kTenthsPerTurn);
+}
 
 float AngleToDegrees(std::int32_t A) {
     // A is exact in a float while |A| <= 2^24 and IEEE division rounds once,
@@ -36,7 +38,7 @@ std::int32_t DegreesToEscapement(float d) {
     if (tenths >= highest) {
         return std::numeric_limits<std::int32_t>::max();
     }
-    return static_cast<std::int32_t>(tenths);  // truncates toward zero
+    return static_cast<std::int32_t>(tenths); // truncates toward zero
 }
 
 AnsiString FormatAngleLabel(std::int32_t A) {

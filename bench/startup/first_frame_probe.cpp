@@ -3,8 +3,6 @@
 // colour. Usage: first_frame_probe RRGGBB PROGRAM [ARGS...]; prints
 // microseconds on stdout and kills the program.
 
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 

@@ -4,11 +4,10 @@
 
 #include <cairo-xcb.h>
 #include <cairo.h>
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace {
 

@@ -43,17 +43,17 @@ struct Modifiers {
     bool shift = false;
     bool ctrl = false;
     bool alt = false;
-    bool leftButton = false;  // buttons held at the moment of the event
+    bool leftButton = false; // buttons held at the moment of the event
     bool rightButton = false;
     bool middleButton = false;
 };
 
 struct PointerEvent {
-    PointerButton button = PointerButton::Left;  // presses and releases only
+    PointerButton button = PointerButton::Left; // presses and releases only
     Modifiers modifiers;
-    int x = 0;  // window client coordinates
+    int x = 0; // window client coordinates
     int y = 0;
-    std::uint64_t timeMs = 0;  // the window system's clock, for double clicks
+    std::uint64_t timeMs = 0; // the window system's clock, for double clicks
 };
 
 struct KeyEvent {
@@ -65,7 +65,7 @@ struct KeyEvent {
 class WindowListener {
 public:
     virtual ~WindowListener() = default;
-    virtual void Exposed(const RECT& area) = 0;  // client coordinates, not erased
+    virtual void Exposed(const RECT& area) = 0; // client coordinates, not erased
     virtual void Resized(int clientWidth, int clientHeight) = 0;
     virtual void PointerPressed(const PointerEvent& event) = 0;
     virtual void PointerReleased(const PointerEvent& event) = 0;
@@ -76,7 +76,7 @@ public:
     // the control that has the focus.
     virtual void KeyPressed(const KeyEvent& event) = 0;
     virtual void KeyReleased(const KeyEvent& event) = 0;
-    virtual void CloseRequested() = 0;  // the user or window manager asks to close
+    virtual void CloseRequested() = 0; // the user or window manager asks to close
 };
 
 // A window's icon: 32-bit ARGB pixels, row by row.
@@ -93,19 +93,19 @@ inline constexpr RECT kDefaultFrame{8, 31, 8, 8};
 
 struct WindowParams {
     enum class Kind {
-        TopLevel,  // framed, managed; bounds are the outer frame on the screen
-        Child,     // inside parent's client area; bounds relative to it
-        Popup,     // unmanaged, borderless (hints); bounds on the screen
+        TopLevel, // framed, managed; bounds are the outer frame on the screen
+        Child,    // inside parent's client area; bounds relative to it
+        Popup,    // unmanaged, borderless (hints); bounds on the screen
     };
     Kind kind = Kind::TopLevel;
-    class BackendWindow* parent = nullptr;  // Child only
+    class BackendWindow* parent = nullptr; // Child only
     RECT bounds{0, 0, 0, 0};
-    std::string titleUtf8;  // TopLevel only
+    std::string titleUtf8; // TopLevel only
 };
 
 class BackendWindow {
 public:
-    virtual ~BackendWindow() = default;  // destroys the native window
+    virtual ~BackendWindow() = default; // destroys the native window
     // A device context that draws onto the window; owned by the window and
     // valid until the client size changes or the window ends.
     virtual HDC DC() = 0;
@@ -113,7 +113,7 @@ public:
     virtual void Hide() = 0;
     virtual void SetTitle(std::string_view utf8) = 0;
     virtual void SetIcon(const IconImage& icon) = 0;
-    virtual void SetBounds(const RECT& bounds) = 0;  // same meaning as WindowParams::bounds
+    virtual void SetBounds(const RECT& bounds) = 0; // same meaning as WindowParams::bounds
     virtual SIZE ClientSize() const = 0;
     // The frame around the client area of a top-level window (the class
     // library asks top-level windows only): what the window system reports,
@@ -130,10 +130,10 @@ public:
     virtual ~Backend() = default;
     virtual std::unique_ptr<BackendWindow> CreateWindow(const WindowParams& params,
                                                         WindowListener& listener) = 0;
-    virtual int ScreenDpi() const = 0;      // 96 unless the screen says otherwise
-    virtual RECT ScreenBounds() const = 0;  // in pixels
+    virtual int ScreenDpi() const = 0;     // 96 unless the screen says otherwise
+    virtual RECT ScreenBounds() const = 0; // in pixels
     virtual POINT PointerOnScreen() const = 0;
-    virtual std::uint64_t NowMs() const = 0;  // monotonic
+    virtual std::uint64_t NowMs() const = 0; // monotonic
     // Runs callback once, from inside Run, after delayMs; 0 is never an id.
     virtual TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) = 0;
     virtual void StopTimer(TimerId id) = 0;

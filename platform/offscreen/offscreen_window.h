@@ -19,8 +19,8 @@ public:
     using Id = std::uint64_t;
     using Kind = forms::WindowParams::Kind;
 
-    OffscreenWindow(OffscreenBackend& backend, Id id, Id parentId, const forms::WindowParams& params,
-                    forms::WindowListener& listener);
+    OffscreenWindow(OffscreenBackend& backend, Id id, Id parentId,
+                    const forms::WindowParams& params, forms::WindowListener& listener);
     ~OffscreenWindow() override;
 
     HDC DC() override { return dc_; }

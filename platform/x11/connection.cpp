@@ -1,8 +1,7 @@
 #include "x11/connection.h"
 
-#include "x11/detectable_repeat.h"
-
 #include "forms/backend.h"
+#include "x11/detectable_repeat.h"
 
 #include <algorithm>
 #include <cairo.h>

@@ -80,7 +80,8 @@ protected:
     int FocusMarks(const RgbImage& window, const ButtonPlace& b) const {
         int marks = 0;
         for (int x = b.Left() + 4; x < b.Left() + b.Width() - 4; ++x) {
-            for (int y : {b.Top() + 3, b.Top() + 4, b.Top() + b.Height() - 5, b.Top() + b.Height() - 4}) {
+            for (int y :
+                 {b.Top() + 3, b.Top() + 4, b.Top() + b.Height() - 5, b.Top() + b.Height() - 4}) {
                 const x11test::Rgb c = window.PixelAt(x, y);
                 marks += c.r + c.g + c.b < 3 * 128;
             }
@@ -105,11 +106,13 @@ protected:
 
 struct HintCase {
     const ButtonPlace* button;
-    const char* text;  // as the hint window names it; empty: no hint window
+    const char* text; // as the hint window names it; empty: no hint window
     int lines;
 };
 
-void PrintTo(const HintCase& c, std::ostream* os) { *os << c.button->name; }
+void PrintTo(const HintCase& c, std::ostream* os) {
+    *os << c.button->name;
+}
 
 class CapsottaHints : public CapsottaTest, public testing::WithParamInterface<HintCase> {};
 

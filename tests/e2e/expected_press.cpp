@@ -12,7 +12,9 @@ namespace {
 
 constexpr COLORREF kFace = RGB(240, 240, 240);
 
-x11test::Rgb ToRgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
+x11test::Rgb ToRgb(COLORREF c) {
+    return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
 
 bool Differs(const x11test::Rgb& a, const x11test::Rgb& b, int by) {
     return std::abs(a.r - b.r) > by || std::abs(a.g - b.g) > by || std::abs(a.b - b.b) > by;

@@ -12,15 +12,14 @@
 namespace e2e {
 
 x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A,
-                                    const runtime::NumberFormat& format = {},
-                                    int fontHeight = -16);
+                                    const runtime::NumberFormat& format = {}, int fontHeight = -16);
 
 // Pixels within radius of (x, y) where the screen differs clearly from the
 // expectation, counted only where the screen showed the background before the
 // press (older labels may cross the new one).
 struct Comparison {
     int mismatched = 0;
-    int inked = 0;  // dark pixels of the expectation in the same area
+    int inked = 0; // dark pixels of the expectation in the same area
 };
 Comparison CompareAround(const x11test::RgbImage& before, const x11test::RgbImage& after,
                          const x11test::RgbImage& expected, int x, int y, int radius);

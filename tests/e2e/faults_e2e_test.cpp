@@ -8,8 +8,8 @@
 #include "runtime/random.h"
 
 #include <filesystem>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -25,8 +25,12 @@ struct Program {
 const Program kSwivlet{"Swivlet", SWIVLET_PATH, "Rotierte Schrift"};
 const Program kCapsotta{"Capsotta", CAPSOTTA_PATH, "Form1"};
 
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
-std::string NameOf(const testing::TestParamInfo<Program>& param) { return param.param.name; }
+void PrintTo(const Program& p, std::ostream* os) {
+    *os << p.name;
+}
+std::string NameOf(const testing::TestParamInfo<Program>& param) {
+    return param.param.name;
+}
 
 std::int32_t FirstDraw() {
     runtime::ResetRandomGenerator();
@@ -98,8 +102,7 @@ TEST_P(EitherProgram, OpensWhereItsDesignSaysOnAScreenTooSmallForIt) {
     if (TestDpi() != 96) {
         AnnounceDpi(x, TestDpi());
     }
-    x11test::Process program(GetParam().path, {},
-                             {{"DISPLAY=" + small.DisplayName()}});
+    x11test::Process program(GetParam().path, {}, {{"DISPLAY=" + small.DisplayName()}});
     const xcb_window_t window = x.WaitForWindow(GetParam().title);
     x.WaitUntilViewable(window);
     const x11test::WindowGeometry where = x.Geometry(window);
@@ -120,7 +123,9 @@ struct LocaleCase {
     const char* locale;
     char separator;
 };
-void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SwivletLocale : public ProgramTest, public testing::WithParamInterface<LocaleCase> {};
 
@@ -141,13 +146,14 @@ TEST_P(SwivletLocale, WritesTheLabelWithTheLocalesSeparator) {
     EXPECT_TRUE(Program().Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, SwivletLocale,
-    testing::Values(LocaleCase{"Unknown", "xx_YY.NOPE", '.'},
-                    LocaleCase{"Malformed", "@@@;;;", '.'},
-                    LocaleCase{"German", "de_DE.UTF-8", ','},
-                    LocaleCase{"Russian", "ru_RU.UTF-8", ','}),
-    [](const testing::TestParamInfo<LocaleCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Locales, SwivletLocale,
+                         testing::Values(LocaleCase{"Unknown", "xx_YY.NOPE", '.'},
+                                         LocaleCase{"Malformed", "@@@;;;", '.'},
+                                         LocaleCase{"German", "de_DE.UTF-8", ','},
+                                         LocaleCase{"Russian", "ru_RU.UTF-8", ','}),
+                         [](const testing::TestParamInfo<LocaleCase>& param) {
+                             return param.param.name;
+                         });
 
 } // namespace
 } // namespace e2e

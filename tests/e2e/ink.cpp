@@ -7,7 +7,9 @@ namespace e2e {
 
 namespace {
 
-double Darkness(const x11test::Rgb& c) { return 255.0 - (c.r + c.g + c.b) / 3.0; }
+double Darkness(const x11test::Rgb& c) {
+    return 255.0 - (c.r + c.g + c.b) / 3.0;
+}
 
 bool InMarker(int px, int py, int x, int y) {
     return (px == x - 1 || px == x) && (py == y - 1 || py == y);
@@ -47,7 +49,7 @@ Ink NewInkAround(const x11test::RgbImage& before, const x11test::RgbImage& after
     const double cxy = sxy / ink.weight - mx * my;
     double axis = 0.5 * std::atan2(2 * cxy, cxx - cyy);
     if (std::cos(axis) * mx + std::sin(axis) * my < 0) {
-        axis += std::numbers::pi;  // the label runs away from the pressed point
+        axis += std::numbers::pi; // the label runs away from the pressed point
     }
     double degrees = axis * 180.0 / std::numbers::pi;
     ink.directionDegrees = std::fmod(degrees + 720.0, 360.0);

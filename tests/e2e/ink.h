@@ -10,8 +10,8 @@
 namespace e2e {
 
 struct Ink {
-    double weight = 0;     // summed darkness
-    double centreX = 0;    // weighed centre, window coordinates
+    double weight = 0;  // summed darkness
+    double centreX = 0; // weighed centre, window coordinates
     double centreY = 0;
     // The direction of the ink's long axis, pointing away from the origin,
     // counterclockwise on the screen from the +x axis, 0 to 360 degrees.

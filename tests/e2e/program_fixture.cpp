@@ -19,9 +19,9 @@ int Scaled(int designValue) {
 
 void AnnounceDpi(const x11test::XDisplay& x, int dpi) {
     const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-    xcb_change_property(x.Connection(), XCB_PROP_MODE_REPLACE, x.Root(),
-                        XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(resources.size()), resources.data());
+    xcb_change_property(x.Connection(), XCB_PROP_MODE_REPLACE, x.Root(), XCB_ATOM_RESOURCE_MANAGER,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()),
+                        resources.data());
     x.Sync();
 }
 
@@ -42,8 +42,8 @@ xcb_window_t ProgramTest::Start(const std::string& program, const std::string& t
         program, std::move(arguments), x11test::Process::Options{std::move(environment)}));
     const xcb_window_t window = x_->WaitForWindow(title);
     x_->WaitForPixels(window, [](const x11test::RgbImage& image) {
-        return image.Width() > 0 && image.PixelAt(image.Width() / 2, image.Height() / 2) ==
-                                        kButtonFace;
+        return image.Width() > 0 &&
+               image.PixelAt(image.Width() / 2, image.Height() / 2) == kButtonFace;
     });
     return window;
 }
@@ -70,7 +70,7 @@ void ProgramTest::Configure(xcb_window_t window, int x, int y, int width, int he
 void ProgramTest::ExposeByCovering(int x, int y, int width, int height) {
     xcb_connection_t* c = x_->Connection();
     const xcb_window_t cover = xcb_generate_id(c);
-    const std::uint32_t values[] = {0x00FF0000u, 1u};  // red background, override-redirect
+    const std::uint32_t values[] = {0x00FF0000u, 1u}; // red background, override-redirect
     xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, x_->Root(), static_cast<std::int16_t>(x),
                       static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -81,17 +81,16 @@ void ProgramTest::ExposeByCovering(int x, int y, int width, int height) {
     x_->Sync();
 }
 
-x11test::RgbImage ProgramTest::WaitForChange(xcb_window_t window,
-                                             const x11test::RgbImage& before) {
+x11test::RgbImage ProgramTest::WaitForChange(xcb_window_t window, const x11test::RgbImage& before) {
     x_->WaitForPixels(window, [&](const x11test::RgbImage& now) { return !(now == before); });
     return x_->WaitUntilPainted(window);
 }
 
 void ProgramTest::SaveFailurePicture(xcb_window_t window, const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              (std::string(info->name()) + "-" + name + ".png"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::string(info->name()) + "-" + name + ".png"))
+            .string();
     if (x_->Capture(window).WritePng(path)) {
         ADD_FAILURE() << "picture of the window: " << path;
     }

@@ -5,7 +5,6 @@
 #include "x11_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

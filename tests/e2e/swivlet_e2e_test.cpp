@@ -29,7 +29,9 @@ std::vector<std::int32_t> FirstDraws(int count) {
     return draws;
 }
 
-double TurnOf(std::int32_t A) { return DegreesToEscapement(AngleToDegrees(A)) / 10.0; }
+double TurnOf(std::int32_t A) {
+    return DegreesToEscapement(AngleToDegrees(A)) / 10.0;
+}
 
 bool AllBackground(const RgbImage& image) {
     return image.Count(kButtonFace) == image.Width() * image.Height();
@@ -42,8 +44,8 @@ protected:
     }
 
     // Presses, and returns the window as it is once the drawing settled.
-    RgbImage PressAndCapture(xcb_window_t window, int x, int y, MouseButton button = MouseButton::Left,
-                             Held held = {}) {
+    RgbImage PressAndCapture(xcb_window_t window, int x, int y,
+                             MouseButton button = MouseButton::Left, Held held = {}) {
         const RgbImage before = x_->Capture(window);
         x_->Click(window, x, y, button, held);
         return WaitForChange(window, before);
@@ -102,9 +104,12 @@ struct Press {
 TEST_F(SwivletTest, EveryPressDrawsAMarkerAndALabelTurnedByItsDraw) {
     const xcb_window_t window = StartSwivlet();
     const std::vector<Press> presses = {
-        {60, 60, MouseButton::Left, {}},           {210, 60, MouseButton::Middle, {}},
-        {360, 60, MouseButton::Right, {}},         {60, 200, MouseButton::Left, {.shift = true}},
-        {210, 200, MouseButton::Right, {.ctrl = true}}, {360, 200, MouseButton::Middle, {true, true}},
+        {60, 60, MouseButton::Left, {}},
+        {210, 60, MouseButton::Middle, {}},
+        {360, 60, MouseButton::Right, {}},
+        {60, 200, MouseButton::Left, {.shift = true}},
+        {210, 200, MouseButton::Right, {.ctrl = true}},
+        {360, 200, MouseButton::Middle, {true, true}},
     };
     const std::vector<std::int32_t> draws = FirstDraws(static_cast<int>(presses.size()));
     RgbImage before = x_->Capture(window);
@@ -272,8 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NoDisplayCase>& param) { return param.param.name; });
 
 TEST_F(ProgramTest, ADesignThatNamesAMissingHandlerStopsStartUp) {
-    x11test::Process program(BROKEN_DESIGN_PATH, {},
-                             {{"DISPLAY=" + server_->DisplayName()}});
+    x11test::Process program(BROKEN_DESIGN_PATH, {}, {{"DISPLAY=" + server_->DisplayName()}});
     const auto status = program.WaitForExit(std::chrono::seconds(10));
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();

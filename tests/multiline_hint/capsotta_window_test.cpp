@@ -5,7 +5,6 @@
 #include "offscreen/session.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -38,7 +37,7 @@ TEST_F(CapsottaWindow, FormCreateLeavesTheFormsOwnHintAndNonControlsAlone) {
     auto* form = dynamic_cast<TForm1*>(made.get());
     ASSERT_NE(form, nullptr);
     form->SetHint("the form@its hint");
-    auto* component = new TComponent(form);  // owned, not a control
+    auto* component = new TComponent(form); // owned, not a control
     component->SetName("Helper@1");
     auto* marked = new TButton(form);
     marked->SetHint("@a@@b@");

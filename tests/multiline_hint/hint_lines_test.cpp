@@ -1,7 +1,6 @@
 #include "hint_lines.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -40,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BreakHintLines, ConvertsTheDesignHintsByteForByte) {
     const AnsiString two = BreakHintLines("Dies ist ein @zweizeiliger Hint");
     ASSERT_EQ(two.size(), 31u);
-    EXPECT_EQ(two[13], '\r');  // position 14, counted from 1
+    EXPECT_EQ(two[13], '\r'); // position 14, counted from 1
     EXPECT_EQ(two, "Dies ist ein \rzweizeiliger Hint");
 
     const AnsiString three = BreakHintLines("Dies ist @ausch ein @mehrzeiliger Hint");

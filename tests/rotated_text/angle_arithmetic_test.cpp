@@ -1,9 +1,7 @@
 #include "angle_arithmetic.h"
-
 #include "runtime/random.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,12 +11,14 @@ namespace {
 constexpr runtime::NumberFormat kFullStop{'.', ','};
 constexpr runtime::NumberFormat kComma{',', '.'};
 
-std::int32_t EscapementOf(std::int32_t A) { return DegreesToEscapement(AngleToDegrees(A)); }
+std::int32_t EscapementOf(std::int32_t A) {
+    return DegreesToEscapement(AngleToDegrees(A));
+}
 
 struct PressCase {
     std::int32_t angle;
     std::int32_t escapement;
-    const char* label;  // without the degree sign
+    const char* label; // without the degree sign
 };
 
 class EscapementAndLabel : public testing::TestWithParam<PressCase> {};

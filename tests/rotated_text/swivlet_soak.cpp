@@ -24,8 +24,7 @@ long ResidentKib() {
 }
 
 void Press(int i) {
-    Form1->FormMouseDown(Form1, TMouseButton(i % 3), TShiftState{}, (i * 37) % 419,
-                         (i * 53) % 261);
+    Form1->FormMouseDown(Form1, TMouseButton(i % 3), TShiftState{}, (i * 37) % 419, (i * 53) % 261);
 }
 
 } // namespace
@@ -47,8 +46,8 @@ int main(int argc, char** argv) {
             std::printf("after %ld presses: %d graphics objects, %ld KiB resident\n", i + 1, now,
                         ResidentKib());
             if (now != live) {
-                std::fprintf(stderr, "swivlet_soak: graphics objects piled up: %d, then %d\n",
-                             live, now);
+                std::fprintf(stderr, "swivlet_soak: graphics objects piled up: %d, then %d\n", live,
+                             now);
                 return 1;
             }
         }

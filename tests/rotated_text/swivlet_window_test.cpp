@@ -6,9 +6,8 @@
 #include "offscreen/session.h"
 #include "runtime/random.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,7 +19,7 @@ protected:
         runtime::ResetRandomGenerator();
         Application->CreateForm(TForm1::Class(), Form1);
         ASSERT_NE(Form1, nullptr);
-        Application->Run();  // shows the window
+        Application->Run(); // shows the window
     }
     void TearDown() override { Form1 = nullptr; }
 
