@@ -2,6 +2,7 @@
 
 #include "angle_arithmetic.h"
 #include "gdi/gdi.h"
+#include "runtime/random.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,15 @@ bool Differs(const x11test::Rgb& a, const x11test::Rgb& b, int by) {
 }
 
 } // namespace
+
+std::vector<std::int32_t> FirstDraws(int count) {
+    runtime::ResetRandomGenerator();
+    std::vector<std::int32_t> draws;
+    for (int i = 0; i < count; ++i) {
+        draws.push_back(RandomAngle());
+    }
+    return draws;
+}
 
 x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A,
                                     const runtime::NumberFormat& format, int fontHeight) {
@@ -77,6 +87,14 @@ Comparison CompareAround(const x11test::RgbImage& before, const x11test::RgbImag
         }
     }
     return result;
+}
+
+Comparison ComparePress(const x11test::RgbImage& before, const x11test::RgbImage& after, int x,
+                        int y, std::int32_t A, const runtime::NumberFormat& format,
+                        int fontHeight) {
+    const x11test::RgbImage expected =
+        DrawExpectedPress(after.Width(), after.Height(), x, y, A, format, fontHeight);
+    return CompareAround(before, after, expected, x, y, 60);
 }
 
 } // namespace e2e

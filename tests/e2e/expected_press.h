@@ -8,8 +8,12 @@
 #include "runtime/number_format.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace e2e {
+
+// The angles, in tenths, of the first presses of every run.
+std::vector<std::int32_t> FirstDraws(int count);
 
 x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::int32_t A,
                                     const runtime::NumberFormat& format = {}, int fontHeight = -16);
@@ -20,8 +24,15 @@ x11test::RgbImage DrawExpectedPress(int width, int height, int x, int y, std::in
 struct Comparison {
     int mismatched = 0;
     int inked = 0; // dark pixels of the expectation in the same area
+    // How many may differ: a few antialiased edge pixels per label.
+    int Tolerated() const { return 3 + inked / 20; }
 };
 Comparison CompareAround(const x11test::RgbImage& before, const x11test::RgbImage& after,
                          const x11test::RgbImage& expected, int x, int y, int radius);
+
+// The press at (x, y) that turned before into after, against draw A's
+// expected press, within 60 pixels of the point.
+Comparison ComparePress(const x11test::RgbImage& before, const x11test::RgbImage& after, int x,
+                        int y, std::int32_t A, const runtime::NumberFormat& format, int fontHeight);
 
 } // namespace e2e

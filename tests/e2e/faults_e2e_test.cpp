@@ -5,7 +5,6 @@
 #include "angle_arithmetic.h"
 #include "expected_press.h"
 #include "program_fixture.h"
-#include "runtime/random.h"
 
 #include <filesystem>
 #include <fstream>
@@ -30,11 +29,6 @@ void PrintTo(const Program& p, std::ostream* os) {
 }
 std::string NameOf(const testing::TestParamInfo<Program>& param) {
     return param.param.name;
-}
-
-std::int32_t FirstDraw() {
-    runtime::ResetRandomGenerator();
-    return RandomAngle();
 }
 
 class EitherProgram : public ProgramTest, public testing::WithParamInterface<Program> {};
@@ -136,12 +130,10 @@ TEST_P(SwivletLocale, WritesTheLabelWithTheLocalesSeparator) {
     const RgbImage before = x_->Capture(window);
     x_->Click(window, 150, 130);
     const RgbImage after = WaitForChange(window, before);
-    const std::int32_t A = FirstDraw();
+    const std::int32_t A = FirstDraws(1).front();
     const runtime::NumberFormat format{c.separator, ','};
-    const RgbImage expected =
-        DrawExpectedPress(after.Width(), after.Height(), 150, 130, A, format, Scaled(-16));
-    const Comparison same = CompareAround(before, after, expected, 150, 130, 60);
-    EXPECT_LE(same.mismatched, 3 + same.inked / 20)
+    const Comparison same = ComparePress(before, after, 150, 130, A, format, Scaled(-16));
+    EXPECT_LE(same.mismatched, same.Tolerated())
         << "the label does not read " << FormatAngleLabel(A, format);
     EXPECT_TRUE(Program().Running());
 }

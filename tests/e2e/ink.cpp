@@ -17,9 +17,9 @@ bool InMarker(int px, int py, int x, int y) {
 
 } // namespace
 
-Ink NewInkAround(const x11test::RgbImage& before, const x11test::RgbImage& after, int x, int y) {
-    Ink ink;
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+std::optional<double> NewInkDirection(const x11test::RgbImage& before,
+                                      const x11test::RgbImage& after, int x, int y) {
+    double weight = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int py = 0; py < after.Height(); ++py) {
         for (int px = 0; px < after.Width(); ++px) {
             const x11test::Rgb now = after.PixelAt(px, py);
@@ -30,7 +30,7 @@ Ink NewInkAround(const x11test::RgbImage& before, const x11test::RgbImage& after
             // Mathematical axes: y up, so angles run counterclockwise on screen.
             const double dx = px + 0.5 - x;
             const double dy = y - (py + 0.5);
-            ink.weight += w;
+            weight += w;
             sx += w * dx;
             sy += w * dy;
             sxx += w * dx * dx;
@@ -38,22 +38,19 @@ Ink NewInkAround(const x11test::RgbImage& before, const x11test::RgbImage& after
             sxy += w * dx * dy;
         }
     }
-    if (ink.weight <= 0) {
-        return ink;
+    if (weight <= 0) {
+        return std::nullopt;
     }
-    const double mx = sx / ink.weight, my = sy / ink.weight;
-    ink.centreX = x + mx;
-    ink.centreY = y - my;
-    const double cxx = sxx / ink.weight - mx * mx;
-    const double cyy = syy / ink.weight - my * my;
-    const double cxy = sxy / ink.weight - mx * my;
+    const double mx = sx / weight, my = sy / weight;
+    const double cxx = sxx / weight - mx * mx;
+    const double cyy = syy / weight - my * my;
+    const double cxy = sxy / weight - mx * my;
     double axis = 0.5 * std::atan2(2 * cxy, cxx - cyy);
     if (std::cos(axis) * mx + std::sin(axis) * my < 0) {
         axis += std::numbers::pi; // the label runs away from the pressed point
     }
-    double degrees = axis * 180.0 / std::numbers::pi;
-    ink.directionDegrees = std::fmod(degrees + 720.0, 360.0);
-    return ink;
+    const double degrees = axis * 180.0 / std::numbers::pi;
+    return std::fmod(degrees + 720.0, 360.0);
 }
 
 double AngleBetween(double a, double b) {

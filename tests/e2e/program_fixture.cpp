@@ -1,5 +1,7 @@
 #include "program_fixture.h"
 
+#include "forms/mul_div.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -12,9 +14,7 @@ int TestDpi() {
 }
 
 int Scaled(int designValue) {
-    const long long product = 1LL * designValue * TestDpi();
-    const long long magnitude = (product < 0 ? -product : product) + 48;
-    return static_cast<int>((product < 0 ? -1 : 1) * (magnitude / 96));
+    return forms::MulDiv(designValue, TestDpi(), 96);
 }
 
 void AnnounceDpi(const x11test::XDisplay& x, int dpi) {
@@ -37,9 +37,7 @@ void ProgramTest::SetUp() {
 xcb_window_t ProgramTest::Start(const std::string& program, const std::string& title,
                                 std::vector<std::string> arguments,
                                 std::vector<std::string> environment) {
-    environment.push_back("DISPLAY=" + server_->DisplayName());
-    processes_.push_back(std::make_unique<x11test::Process>(
-        program, std::move(arguments), x11test::Process::Options{std::move(environment)}));
+    Launch(program, std::move(arguments), std::move(environment));
     const xcb_window_t window = x_->WaitForWindow(title);
     x_->WaitForPixels(window, [](const x11test::RgbImage& image) {
         return image.Width() > 0 &&
@@ -50,9 +48,15 @@ xcb_window_t ProgramTest::Start(const std::string& program, const std::string& t
 
 x11test::Process& ProgramTest::StartAnother(const std::string& program,
                                             std::vector<std::string> environment) {
+    return Launch(program, {}, std::move(environment));
+}
+
+x11test::Process& ProgramTest::Launch(const std::string& program,
+                                      std::vector<std::string> arguments,
+                                      std::vector<std::string> environment) {
     environment.push_back("DISPLAY=" + server_->DisplayName());
     processes_.push_back(std::make_unique<x11test::Process>(
-        program, std::vector<std::string>{}, x11test::Process::Options{std::move(environment)}));
+        program, std::move(arguments), x11test::Process::Options{std::move(environment)}));
     return *processes_.back();
 }
 

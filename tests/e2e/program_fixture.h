@@ -50,6 +50,11 @@ protected:
 
     x11test::Process& Program() { return *processes_.front(); }
 
+private:
+    x11test::Process& Launch(const std::string& program, std::vector<std::string> arguments,
+                             std::vector<std::string> environment);
+
+protected:
     // The screen of this test's server, "WIDTHxHEIGHTxDEPTH"; set before SetUp.
     std::string screen_ = "1280x1024x24";
 

@@ -5,7 +5,6 @@
 #include "expected_press.h"
 #include "ink.h"
 #include "program_fixture.h"
-#include "runtime/random.h"
 
 #include <cmath>
 #include <numbers>
@@ -18,16 +17,6 @@ using x11test::MouseButton;
 using x11test::RgbImage;
 
 const std::string kTitle = "Rotierte Schrift";
-
-// The angles of the first presses of every run, in tenths.
-std::vector<std::int32_t> FirstDraws(int count) {
-    runtime::ResetRandomGenerator();
-    std::vector<std::int32_t> draws;
-    for (int i = 0; i < count; ++i) {
-        draws.push_back(RandomAngle());
-    }
-    return draws;
-}
 
 double TurnOf(std::int32_t A) {
     return DegreesToEscapement(AngleToDegrees(A)) / 10.0;
@@ -78,18 +67,16 @@ protected:
     // it looks like the same label drawn in memory by the graphics interface.
     void ExpectLabelOf(const RgbImage& before, const RgbImage& after, int x, int y,
                        std::int32_t A) {
-        const Ink ink = NewInkAround(before, after, x, y);
-        ASSERT_TRUE(ink.directionDegrees) << "no label at " << x << "," << y;
+        const std::optional<double> direction = NewInkDirection(before, after, x, y);
+        ASSERT_TRUE(direction) << "no label at " << x << "," << y;
         // The ink's long axis leans toward a label's raised degree sign, so it
         // only tells the turn to within some degrees; the picture below is exact.
-        EXPECT_LT(AngleBetween(*ink.directionDegrees, TurnOf(A)), 10.0)
-            << "label at " << x << "," << y << " runs at " << *ink.directionDegrees
-            << " degrees, expected " << TurnOf(A);
-        const RgbImage expected =
-            DrawExpectedPress(after.Width(), after.Height(), x, y, A, {}, Scaled(-16));
-        const Comparison c = CompareAround(before, after, expected, x, y, 60);
+        EXPECT_LT(AngleBetween(*direction, TurnOf(A)), 10.0)
+            << "label at " << x << "," << y << " runs at " << *direction << " degrees, expected "
+            << TurnOf(A);
+        const Comparison c = ComparePress(before, after, x, y, A, {}, Scaled(-16));
         EXPECT_GT(c.inked, 40) << "the expected label has no ink";
-        EXPECT_LE(c.mismatched, 3 + c.inked / 20)
+        EXPECT_LE(c.mismatched, c.Tolerated())
             << c.mismatched << " of " << c.inked << " pixels differ from label "
             << FormatAngleLabel(A, runtime::NumberFormat{}) << " at " << x << "," << y;
     }
