@@ -61,22 +61,23 @@ struct KeyEvent {
     Modifiers modifiers;
 };
 
-// What a native window reports. Called only from inside Backend::Run.
+// What a native window reports. Called only from inside Backend::Run. Every
+// report is ignored unless overridden, so a listener names only what it uses.
 class WindowListener {
 public:
     virtual ~WindowListener() = default;
-    virtual void Exposed(const RECT& area) = 0; // client coordinates, not erased
-    virtual void Resized(int clientWidth, int clientHeight) = 0;
-    virtual void PointerPressed(const PointerEvent& event) = 0;
-    virtual void PointerReleased(const PointerEvent& event) = 0;
-    virtual void PointerMoved(int x, int y, const Modifiers& modifiers) = 0;
-    virtual void PointerEntered() = 0;
-    virtual void PointerLeft() = 0;
+    virtual void Exposed(const RECT& /*area*/) {} // client coordinates, not erased
+    virtual void Resized(int /*clientWidth*/, int /*clientHeight*/) {}
+    virtual void PointerPressed(const PointerEvent& /*event*/) {}
+    virtual void PointerReleased(const PointerEvent& /*event*/) {}
+    virtual void PointerMoved(int /*x*/, int /*y*/, const Modifiers& /*modifiers*/) {}
+    virtual void PointerEntered() {}
+    virtual void PointerLeft() {}
     // Keys go to the top-level window only; the class library routes them to
     // the control that has the focus.
-    virtual void KeyPressed(const KeyEvent& event) = 0;
-    virtual void KeyReleased(const KeyEvent& event) = 0;
-    virtual void CloseRequested() = 0; // the user or window manager asks to close
+    virtual void KeyPressed(const KeyEvent& /*event*/) {}
+    virtual void KeyReleased(const KeyEvent& /*event*/) {}
+    virtual void CloseRequested() {} // the user or window manager asks to close
 };
 
 // A window's icon: 32-bit ARGB pixels, row by row.

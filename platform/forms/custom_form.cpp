@@ -23,19 +23,13 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     StoreBounds(kDefaultFormBounds.left, kDefaultFormBounds.top, kDefaultFormBounds.right,
                 kDefaultFormBounds.bottom);
     background_.SetColor(GetColor());
-    canvas_ = std::make_unique<TCanvas>([this] {
-        forms::BackendWindow* window = NativeWindow();
-        return window ? window->DC() : HDC{};
-    });
-    canvas_->GetFont()->Assign(*GetFont());
-    canvas_->GetBrush()->SetColor(GetColor());
+    GetCanvas()->GetBrush()->SetColor(GetColor());
     CreateNativeWindow();
 }
 
 TCustomForm::~TCustomForm() {
-    // The children's windows go before the form's, the canvas before the window.
+    // The children go while the form is whole: they tell it when they had the focus.
     DestroyComponents();
-    canvas_.reset();
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -156,14 +150,9 @@ void TCustomForm::CaptionChanged() {
 
 void TCustomForm::ColorChanged() {
     background_.SetColor(GetColor());
-    canvas_->GetBrush()->SetColor(GetColor());
+    GetCanvas()->GetBrush()->SetColor(GetColor());
     if (Showing())
         Repaint();
-}
-
-void TCustomForm::FontChanged() {
-    canvas_->GetFont()->Assign(*GetFont());
-    TWinControl::FontChanged();
 }
 
 void TCustomForm::ForgetControl(TControl* control) {

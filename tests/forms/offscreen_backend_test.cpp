@@ -181,15 +181,6 @@ TEST_F(Offscreen, QuitEndsRunAndLeavesTheRestQueued) {
         forms::Backend& backend;
         int closes = 0;
         explicit Quitter(forms::Backend& b) : backend(b) {}
-        void Exposed(const RECT&) override {}
-        void Resized(int, int) override {}
-        void PointerPressed(const forms::PointerEvent&) override {}
-        void PointerReleased(const forms::PointerEvent&) override {}
-        void PointerMoved(int, int, const forms::Modifiers&) override {}
-        void PointerEntered() override {}
-        void PointerLeft() override {}
-        void KeyPressed(const forms::KeyEvent&) override {}
-        void KeyReleased(const forms::KeyEvent&) override {}
         void CloseRequested() override {
             ++closes;
             backend.Quit();

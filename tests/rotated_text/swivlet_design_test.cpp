@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
             [](Built& b) { return std::to_string(b.Bounds().bottom - b.Bounds().top); }},
         Row{"Caption", "Rotierte Schrift", [](Built& b) { return b.Window().GetTitle(); }},
         Row{"Color", std::to_string(ColorToRGB(clBtnFace)),
-            [](Built& b) { return std::to_string(b.backend.PixelAt(*b.form.NativeWindow(), 5, 5)); }},
+            [](Built& b) {
+                return std::to_string(b.backend.PixelAt(*b.form.NativeWindow(), 5, 5));
+            }},
         Row{"Font.Charset", std::to_string(DEFAULT_CHARSET),
             [](Built& b) { return std::to_string(b.Font().lfCharSet); }},
         Row{"Font.Color", std::to_string(clBlack),
