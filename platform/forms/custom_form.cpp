@@ -1,6 +1,7 @@
 #include "forms/custom_form.h"
 
 #include "forms/application.h"
+#include "forms/frame_rule.h"
 #include "forms/handler_guard.h"
 #include "forms/input.h"
 #include "forms/screen_scaling.h"
@@ -63,9 +64,8 @@ bool TCustomForm::SelectNext(bool forward) {
 }
 
 RECT TCustomForm::GetClientRect() const {
-    const RECT frame = Frame();
-    return RECT{0, 0, std::max(0, GetWidth() - frame.left - frame.right),
-                std::max(0, GetHeight() - frame.top - frame.bottom)};
+    const SIZE client = forms::ClientSizeIn(RECT{0, 0, GetWidth(), GetHeight()}, Frame());
+    return RECT{0, 0, client.cx, client.cy};
 }
 
 void TCustomForm::Close() {
@@ -101,9 +101,8 @@ void TCustomForm::Paint(const RECT& area) {
 }
 
 void TCustomForm::WindowResized(int clientWidth, int clientHeight) {
-    const RECT frame = Frame();
-    StoreBounds(GetLeft(), GetTop(), clientWidth + frame.left + frame.right,
-                clientHeight + frame.top + frame.bottom);
+    const SIZE outer = forms::OuterSizeFor(clientWidth, clientHeight, Frame());
+    StoreBounds(GetLeft(), GetTop(), outer.cx, outer.cy);
     EraseBackground(RECT{0, 0, clientWidth, clientHeight});
     if (OnResize)
         OnResize(this);
