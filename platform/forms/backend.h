@@ -17,6 +17,16 @@
 //    drawn is kept: after Exposed the listener repaints the area itself.
 //  - A window may change its DC when its client size changes (an in-memory
 //    window makes a new surface); callers fetch DC() for each drawing.
+//
+// Misuse raises the same on every backend:
+//  - CreateWindow of a Child whose parent is null or a window of another
+//    backend throws std::invalid_argument, and makes nothing.
+//  - SetIcon with an icon that CheckIcon refuses, or that the window system
+//    cannot take, throws std::invalid_argument and leaves the icon as it was.
+//  - BackendError is the window system's failure, never the caller's: it
+//    cannot be reached, it went away, or it gave no window or context.
+// One contract suite (tests/backend_contract) holds every backend to this;
+// a new backend is done when it passes it.
 
 #include "gdi/gdi.h"
 
@@ -80,12 +90,17 @@ public:
     virtual void CloseRequested() {} // the user or window manager asks to close
 };
 
-// A window's icon: 32-bit ARGB pixels, row by row.
+// A window's icon: 32-bit ARGB pixels, row by row. An empty one (0 by 0)
+// takes the icon away.
 struct IconImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> argb;
 };
+
+// Throws std::invalid_argument unless icon has a size of at least 0 by 0
+// and exactly width * height pixels.
+void CheckIcon(const IconImage& icon);
 
 // The frame around a top-level window's client area when the window system
 // does not tell it (no window manager, or one that does not say): left, top,

@@ -31,8 +31,10 @@ OffscreenBackend::CreateWindow(const forms::WindowParams& params, forms::WindowL
     Id parentId = 0;
     if (params.kind == forms::WindowParams::Kind::Child) {
         const OffscreenWindow* parent = Find(params.parent);
-        if (!parent)
-            throw forms::BackendError("offscreen: a child window needs a parent this backend made");
+        if (!parent) {
+            throw std::invalid_argument(
+                "offscreen: a child window needs a parent this backend made");
+        }
         parentId = parent->GetId();
     }
     auto window =

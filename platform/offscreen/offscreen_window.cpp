@@ -33,6 +33,11 @@ void OffscreenWindow::Show() {
         backend_->QueueExposeTree(*this);
 }
 
+void OffscreenWindow::SetIcon(const forms::IconImage& icon) {
+    forms::CheckIcon(icon);
+    icon_ = icon;
+}
+
 void OffscreenWindow::SetBounds(const RECT& bounds) {
     if (ApplyBounds(bounds) && backend_)
         backend_->QueueResizeNotice(*this);
