@@ -17,6 +17,16 @@
 //    drawn is kept: after Exposed the listener repaints the area itself.
 //  - A window may change its DC when its client size changes (an in-memory
 //    window makes a new surface); callers fetch DC() for each drawing.
+//
+// Misuse raises the same on every backend:
+//  - CreateWindow of a Child whose parent is null or a window of another
+//    backend throws std::invalid_argument, and makes nothing.
+//  - SetIcon with an icon that CheckIcon refuses, or that the window system
+//    cannot take, throws std::invalid_argument and leaves the icon as it was.
+//  - BackendError is the window system's failure, never the caller's: it
+//    cannot be reached, it went away, or it gave no window or context.
+// One contract suite (tests/backend_contract) holds every backend to this;
+// a new backend is done when it passes it.
 
 #include "gdi/gdi.h"
 
@@ -61,30 +71,36 @@ struct KeyEvent {
     Modifiers modifiers;
 };
 
-// What a native window reports. Called only from inside Backend::Run.
+// What a native window reports. Called only from inside Backend::Run. Every
+// report is ignored unless overridden, so a listener names only what it uses.
 class WindowListener {
 public:
     virtual ~WindowListener() = default;
-    virtual void Exposed(const RECT& area) = 0; // client coordinates, not erased
-    virtual void Resized(int clientWidth, int clientHeight) = 0;
-    virtual void PointerPressed(const PointerEvent& event) = 0;
-    virtual void PointerReleased(const PointerEvent& event) = 0;
-    virtual void PointerMoved(int x, int y, const Modifiers& modifiers) = 0;
-    virtual void PointerEntered() = 0;
-    virtual void PointerLeft() = 0;
+    virtual void Exposed(const RECT& /*area*/) {} // client coordinates, not erased
+    virtual void Resized(int /*clientWidth*/, int /*clientHeight*/) {}
+    virtual void PointerPressed(const PointerEvent& /*event*/) {}
+    virtual void PointerReleased(const PointerEvent& /*event*/) {}
+    virtual void PointerMoved(int /*x*/, int /*y*/, const Modifiers& /*modifiers*/) {}
+    virtual void PointerEntered() {}
+    virtual void PointerLeft() {}
     // Keys go to the top-level window only; the class library routes them to
     // the control that has the focus.
-    virtual void KeyPressed(const KeyEvent& event) = 0;
-    virtual void KeyReleased(const KeyEvent& event) = 0;
-    virtual void CloseRequested() = 0; // the user or window manager asks to close
+    virtual void KeyPressed(const KeyEvent& /*event*/) {}
+    virtual void KeyReleased(const KeyEvent& /*event*/) {}
+    virtual void CloseRequested() {} // the user or window manager asks to close
 };
 
-// A window's icon: 32-bit ARGB pixels, row by row.
+// A window's icon: 32-bit ARGB pixels, row by row. An empty one (0 by 0)
+// takes the icon away.
 struct IconImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> argb;
 };
+
+// Throws std::invalid_argument unless icon has a size of at least 0 by 0
+// and exactly width * height pixels.
+void CheckIcon(const IconImage& icon);
 
 // The frame around a top-level window's client area when the window system
 // does not tell it (no window manager, or one that does not say): left, top,

@@ -12,16 +12,6 @@ constexpr int kDefaultHeight = 25;
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     SetTabStop(true);
     StoreBounds(0, 0, kDefaultWidth, kDefaultHeight);
-    canvas_ = std::make_unique<TCanvas>([this] {
-        forms::BackendWindow* window = NativeWindow();
-        return window ? window->DC() : HDC{};
-    });
-    canvas_->GetFont()->Assign(*GetFont());
-}
-
-TButton::~TButton() {
-    // The canvas lets go of the window's context before the window goes.
-    canvas_.reset();
 }
 
 void TButton::Click() {
@@ -31,7 +21,7 @@ void TButton::Click() {
 
 void TButton::Paint(const RECT&) {
     pushedShown_ = Pushed();
-    forms::DrawButton(*canvas_, GetClientRect(), GetCaption(),
+    forms::DrawButton(*GetCanvas(), GetClientRect(), GetCaption(),
                       forms::ButtonLook{pushedShown_, Focused(), GetEnabled()});
 }
 
@@ -97,7 +87,6 @@ void TButton::EnabledChanged() {
 }
 
 void TButton::FontChanged() {
-    canvas_->GetFont()->Assign(*GetFont());
     TWinControl::FontChanged();
     Repaint();
 }

@@ -11,18 +11,14 @@
 // the focus. A disabled button takes no press. It repaints itself on every
 // expose of its window and whenever its look changes.
 
-#include "forms/canvas.h"
 #include "forms/events.h"
 #include "forms/win_control.h"
-
-#include <memory>
 
 class TButton : public TWinControl {
 public:
     static constexpr const char* kClassName = "TButton";
 
     explicit TButton(TComponent* AOwner);
-    ~TButton() override;
 
     void Click();
 
@@ -47,7 +43,6 @@ private:
     // Repaints when the pushed look is no longer the one shown.
     void UpdateLook();
 
-    std::unique_ptr<TCanvas> canvas_;
     bool mouseHeld_ = false;     // a left press began on the button and is held
     bool pointerInside_ = false; // while held: the pointer is over the button
     bool spaceHeld_ = false;

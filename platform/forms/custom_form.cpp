@@ -1,6 +1,7 @@
 #include "forms/custom_form.h"
 
 #include "forms/application.h"
+#include "forms/frame_rule.h"
 #include "forms/handler_guard.h"
 #include "forms/input.h"
 #include "forms/screen_scaling.h"
@@ -23,19 +24,13 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     StoreBounds(kDefaultFormBounds.left, kDefaultFormBounds.top, kDefaultFormBounds.right,
                 kDefaultFormBounds.bottom);
     background_.SetColor(GetColor());
-    canvas_ = std::make_unique<TCanvas>([this] {
-        forms::BackendWindow* window = NativeWindow();
-        return window ? window->DC() : HDC{};
-    });
-    canvas_->GetFont()->Assign(*GetFont());
-    canvas_->GetBrush()->SetColor(GetColor());
+    GetCanvas()->GetBrush()->SetColor(GetColor());
     CreateNativeWindow();
 }
 
 TCustomForm::~TCustomForm() {
-    // The children's windows go before the form's, the canvas before the window.
+    // The children go while the form is whole: they tell it when they had the focus.
     DestroyComponents();
-    canvas_.reset();
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -69,9 +64,8 @@ bool TCustomForm::SelectNext(bool forward) {
 }
 
 RECT TCustomForm::GetClientRect() const {
-    const RECT frame = Frame();
-    return RECT{0, 0, std::max(0, GetWidth() - frame.left - frame.right),
-                std::max(0, GetHeight() - frame.top - frame.bottom)};
+    const SIZE client = forms::ClientSizeIn(RECT{0, 0, GetWidth(), GetHeight()}, Frame());
+    return RECT{0, 0, client.cx, client.cy};
 }
 
 void TCustomForm::Close() {
@@ -107,9 +101,8 @@ void TCustomForm::Paint(const RECT& area) {
 }
 
 void TCustomForm::WindowResized(int clientWidth, int clientHeight) {
-    const RECT frame = Frame();
-    StoreBounds(GetLeft(), GetTop(), clientWidth + frame.left + frame.right,
-                clientHeight + frame.top + frame.bottom);
+    const SIZE outer = forms::OuterSizeFor(clientWidth, clientHeight, Frame());
+    StoreBounds(GetLeft(), GetTop(), outer.cx, outer.cy);
     EraseBackground(RECT{0, 0, clientWidth, clientHeight});
     if (OnResize)
         OnResize(this);
@@ -156,14 +149,9 @@ void TCustomForm::CaptionChanged() {
 
 void TCustomForm::ColorChanged() {
     background_.SetColor(GetColor());
-    canvas_->GetBrush()->SetColor(GetColor());
+    GetCanvas()->GetBrush()->SetColor(GetColor());
     if (Showing())
         Repaint();
-}
-
-void TCustomForm::FontChanged() {
-    canvas_->GetFont()->Assign(*GetFont());
-    TWinControl::FontChanged();
 }
 
 void TCustomForm::ForgetControl(TControl* control) {

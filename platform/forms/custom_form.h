@@ -37,7 +37,7 @@ public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
 
-    TCanvas* GetCanvas() { return canvas_.get(); }
+    using TWinControl::GetCanvas;
 
     bool GetOldCreateOrder() const { return oldCreateOrder_; }
     void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
@@ -83,7 +83,6 @@ protected:
     void CloseRequested() override;
     void CaptionChanged() override;
     void ColorChanged() override;
-    void FontChanged() override;
 
 private:
     friend class TWinControl;
@@ -91,7 +90,6 @@ private:
     void EraseBackground(const RECT& area);
     RECT Frame() const;
 
-    std::unique_ptr<TCanvas> canvas_;
     TBrush background_;
     forms::ClickTracker clicks_;
     TWinControl* activeControl_ = nullptr;

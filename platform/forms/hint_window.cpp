@@ -32,15 +32,6 @@ public:
         if (hint_.window_)
             hint_.window_->Flush();
     }
-    void Resized(int, int) override {}
-    void PointerPressed(const PointerEvent&) override {}
-    void PointerReleased(const PointerEvent&) override {}
-    void PointerMoved(int, int, const Modifiers&) override {}
-    void PointerEntered() override {}
-    void PointerLeft() override {}
-    void KeyPressed(const KeyEvent&) override {}
-    void KeyReleased(const KeyEvent&) override {}
-    void CloseRequested() override {}
 
 private:
     HintWindow& hint_;

@@ -66,13 +66,21 @@ private:
 };
 
 TWinControl::TWinControl(TComponent* AOwner)
-    : TControl(AOwner), events_(std::make_unique<NativeEvents>(*this)) {}
+    : TControl(AOwner), events_(std::make_unique<NativeEvents>(*this)),
+      canvas_([this] { return window_ ? window_->DC() : HDC{}; }) {
+    canvas_.GetFont()->Assign(*GetFont());
+}
 
 TWinControl::~TWinControl() {
     // Owned components may be placed in this control; they go while it is whole.
     DestroyComponents();
     DetachControls();
-    DestroyNativeWindow();
+    // The canvas, then the window, go with the members.
+    if (window_) {
+        if (forms::HintController* hints = Hints()) {
+            hints->Forget(*this);
+        }
+    }
 }
 
 TControl* TWinControl::GetControl(int index) const {
@@ -236,6 +244,7 @@ void TWinControl::ParentChanged() {
 }
 
 void TWinControl::FontChanged() {
+    canvas_.GetFont()->Assign(*GetFont());
     PassFontToChildren();
 }
 

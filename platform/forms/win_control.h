@@ -10,9 +10,12 @@
 // window is flushed after every event so that drawing shows at once. The
 // pointer's comings, goings and presses, and key presses, are told to the
 // application's forms::HintController too.
+// Its Canvas draws onto the native window, in the control's font; it lets go
+// of the window's context before the window goes.
 // Controls are not destroyed from inside their own event hooks.
 
 #include "forms/backend.h"
+#include "forms/canvas.h"
 #include "forms/control.h"
 
 #include <memory>
@@ -61,6 +64,9 @@ public:
     void Repaint();
 
 protected:
+    // Draws onto the native window; draws nothing while there is none.
+    TCanvas* GetCanvas() { return &canvas_; }
+
     // The application whose backend makes this control's window: the first
     // owner that is one, else the global Application; throws
     // forms::BackendError when there is none.
@@ -106,8 +112,9 @@ private:
     void FlushWindow();
     forms::HintController* Hints() const;
 
-    std::unique_ptr<NativeEvents> events_;
+    std::unique_ptr<NativeEvents> events_; // outlives the window it listens to
     std::unique_ptr<forms::BackendWindow> window_;
+    TCanvas canvas_; // after the window: destroyed first, while the window's context is there
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> tabList_; // windowed children in focus order
     bool tabStop_ = false;

@@ -1,5 +1,7 @@
 #include "offscreen/offscreen_backend.h"
 
+#include "forms/frame_rule.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -29,8 +31,10 @@ OffscreenBackend::CreateWindow(const forms::WindowParams& params, forms::WindowL
     Id parentId = 0;
     if (params.kind == forms::WindowParams::Kind::Child) {
         const OffscreenWindow* parent = Find(params.parent);
-        if (!parent)
-            throw forms::BackendError("offscreen: a child window needs a parent this backend made");
+        if (!parent) {
+            throw std::invalid_argument(
+                "offscreen: a child window needs a parent this backend made");
+        }
         parentId = parent->GetId();
     }
     auto window =
@@ -45,13 +49,11 @@ RECT OffscreenBackend::ScreenBounds() const {
 
 forms::Backend::TimerId OffscreenBackend::StartTimer(std::uint64_t delayMs,
                                                      std::function<void()> callback) {
-    const TimerId id = nextTimerId_++;
-    timers_.emplace(id, Timer{now_ + delayMs, std::move(callback)});
-    return id;
+    return timers_.StartAfter(now_, delayMs, std::move(callback));
 }
 
 void OffscreenBackend::StopTimer(TimerId id) {
-    timers_.erase(id);
+    timers_.Stop(id);
 }
 
 void OffscreenBackend::Run() {
@@ -84,13 +86,9 @@ COLORREF OffscreenBackend::PixelAt(const forms::BackendWindow& window, int x, in
 }
 
 POINT OffscreenBackend::ClientOrigin(const OffscreenWindow& window) const {
-    const RECT bounds = window.GetBounds();
-    POINT origin{bounds.left, bounds.top};
-    if (window.GetKind() == forms::WindowParams::Kind::TopLevel) {
-        const RECT frame = window.Frame();
-        origin.x += frame.left;
-        origin.y += frame.top;
-    }
+    // Only a top-level window has a frame; the others' Frame() is empty.
+    const forms::ClientArea area = forms::ClientAreaIn(window.GetBounds(), window.Frame());
+    POINT origin{static_cast<LONG>(area.left), static_cast<LONG>(area.top)};
     if (const OffscreenWindow* parent = window.GetParent()) {
         const POINT parentOrigin = ClientOrigin(*parent);
         origin.x += parentOrigin.x;
@@ -153,17 +151,12 @@ void OffscreenBackend::Wait(std::uint64_t ms) {
 
 void OffscreenBackend::Advance(std::uint64_t ms) {
     const std::uint64_t target = now_ + ms;
-    for (;;) {
-        // The earliest due timer; among equals the one started first.
-        auto due = std::ranges::min_element(timers_, {}, [](const auto& entry) {
-            return std::pair{entry.second.dueMs, entry.first};
-        });
-        if (due == timers_.end() || due->second.dueMs > target)
-            break;
-        now_ = std::max(now_, due->second.dueMs);
-        const std::function<void()> callback = std::move(due->second.callback);
-        timers_.erase(due);
-        callback();
+    // The earliest due timer first; among equals the one started first.
+    for (auto due = timers_.NextDueMs(); due && *due <= target; due = timers_.NextDueMs()) {
+        now_ = std::max(now_, *due);
+        if (auto callback = timers_.TakeDue(now_)) {
+            (*callback)();
+        }
     }
     now_ = target;
 }

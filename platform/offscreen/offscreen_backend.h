@@ -18,13 +18,13 @@
 //   an expose of the new surface.
 
 #include "forms/backend.h"
+#include "forms/timer_queue.h"
 #include "offscreen/offscreen_window.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -94,7 +94,7 @@ public:
     void Advance(std::uint64_t ms);
 
     std::size_t PendingEvents() const { return queue_.size(); }
-    std::size_t ActiveTimers() const { return timers_.size(); }
+    std::size_t ActiveTimers() const { return timers_.Size(); }
     // Whether Quit was ever called.
     bool QuitCalled() const { return quitCalled_; }
 
@@ -144,11 +144,6 @@ private:
     using Item = std::variant<PointerItem, MoveItem, KeyItem, CloseItem, ResizeItem, ExposeItem,
                               WaitItem, ExposeNotice, ResizeNotice>;
 
-    struct Timer {
-        std::uint64_t dueMs;
-        std::function<void()> callback;
-    };
-
     // Called by windows.
     OffscreenWindow* FindWindow(Id id) const;
     void Unregister(OffscreenWindow& window);
@@ -179,8 +174,7 @@ private:
     std::vector<OffscreenWindow*> windows_;
     Id nextWindowId_ = 1;
     std::deque<Item> queue_;
-    std::map<TimerId, Timer> timers_;
-    TimerId nextTimerId_ = 1;
+    forms::TimerQueue timers_;
     std::uint64_t now_ = 0;
     bool quit_ = false;       // ends the Run in progress
     bool quitCalled_ = false; // ever

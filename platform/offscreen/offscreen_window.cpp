@@ -1,5 +1,6 @@
 #include "offscreen/offscreen_window.h"
 
+#include "forms/frame_rule.h"
 #include "offscreen/offscreen_backend.h"
 
 #include <algorithm>
@@ -30,6 +31,11 @@ void OffscreenWindow::Show() {
     shown_ = true;
     if (backend_ && IsViewable())
         backend_->QueueExposeTree(*this);
+}
+
+void OffscreenWindow::SetIcon(const forms::IconImage& icon) {
+    forms::CheckIcon(icon);
+    icon_ = icon;
 }
 
 void OffscreenWindow::SetBounds(const RECT& bounds) {
@@ -77,10 +83,7 @@ void OffscreenWindow::ReleaseSurface() {
 }
 
 SIZE OffscreenWindow::ClientSizeFor(const RECT& bounds) const {
-    const RECT frame = Frame();
-    const LONG width = bounds.right - bounds.left - frame.left - frame.right;
-    const LONG height = bounds.bottom - bounds.top - frame.top - frame.bottom;
-    return SIZE{std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
+    return forms::ClientSizeIn(bounds, Frame());
 }
 
 } // namespace offscreen

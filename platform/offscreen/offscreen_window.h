@@ -27,7 +27,7 @@ public:
     void Show() override;
     void Hide() override { shown_ = false; }
     void SetTitle(std::string_view utf8) override { title_ = utf8; }
-    void SetIcon(const forms::IconImage& icon) override { icon_ = icon; }
+    void SetIcon(const forms::IconImage& icon) override;
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return clientSize_; }
     RECT Frame() const override;

@@ -1,5 +1,7 @@
 #include "x11/placement.h"
 
+#include "forms/frame_rule.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -20,17 +22,11 @@ int ClampPosition(long p) {
 } // namespace
 
 Placement PlaceWindow(forms::WindowParams::Kind kind, const RECT& bounds, const RECT& frame) {
-    // Widened first: bounds are client data and may be anything.
-    const long left = bounds.left;
-    const long top = bounds.top;
-    const long width = long{bounds.right} - left;
-    const long height = long{bounds.bottom} - top;
-    if (kind != forms::WindowParams::Kind::TopLevel) {
-        return {ClampPosition(left), ClampPosition(top), ClampExtent(width), ClampExtent(height)};
-    }
-    return {ClampPosition(left + frame.left), ClampPosition(top + frame.top),
-            ClampExtent(width - frame.left - frame.right),
-            ClampExtent(height - frame.top - frame.bottom)};
+    // Children and popups have no frame: the X window is their bounds.
+    const RECT around = kind == forms::WindowParams::Kind::TopLevel ? frame : RECT{0, 0, 0, 0};
+    const forms::ClientArea area = forms::ClientAreaIn(bounds, around);
+    return {ClampPosition(area.left), ClampPosition(area.top), ClampExtent(area.width),
+            ClampExtent(area.height)};
 }
 
 } // namespace x11

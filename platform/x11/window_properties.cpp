@@ -75,18 +75,8 @@ void SetTooltipType(Connection& connection, xcb_window_t window) {
 }
 
 std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon) {
-    if (icon.width < 0 || icon.height < 0) {
-        throw std::invalid_argument("icon size " + std::to_string(icon.width) + "x" +
-                                    std::to_string(icon.height) + " is negative");
-    }
-    const auto pixels =
-        static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height);
-    if (pixels != icon.argb.size()) {
-        throw std::invalid_argument("icon of " + std::to_string(icon.width) + "x" +
-                                    std::to_string(icon.height) + " needs " +
-                                    std::to_string(pixels) + " pixels, got " +
-                                    std::to_string(icon.argb.size()));
-    }
+    forms::CheckIcon(icon);
+    const std::size_t pixels = icon.argb.size();
     if (pixels == 0) {
         return {};
     }

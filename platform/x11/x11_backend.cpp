@@ -1,13 +1,12 @@
 #include "x11/x11_backend.h"
 
+#include "forms/timer_queue.h"
 #include "x11/event_dispatch.h"
 #include "x11/session.h"
-#include "x11/timer_queue.h"
 #include "x11/x11_window.h"
 #include "x11/xresources.h"
 
 #include <chrono>
-#include <limits>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -68,9 +67,7 @@ public:
     }
 
     TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
-        const std::uint64_t now = NowMs();
-        const std::uint64_t latest = std::numeric_limits<std::uint64_t>::max();
-        return timers_.Start(delayMs > latest - now ? latest : now + delayMs, std::move(callback));
+        return timers_.StartAfter(NowMs(), delayMs, std::move(callback));
     }
 
     void StopTimer(TimerId id) override { timers_.Stop(id); }
@@ -133,7 +130,7 @@ private:
     std::shared_ptr<Session> session_;
     EventDispatcher dispatcher_;
     int dpi_;
-    TimerQueue timers_;
+    forms::TimerQueue timers_;
     bool quitRequested_ = false;
 };
 

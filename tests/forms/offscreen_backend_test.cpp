@@ -65,11 +65,10 @@ protected:
     LogListener child{"child", log};
 };
 
-TEST_F(Offscreen, TopLevelClientAreaIsTheOuterSizeLessTheDefaultFrame) {
+// Its size is part of the backend contract suite.
+TEST_F(Offscreen, NewWindowIsWhiteToTheEdgeOfItsClientAreaAndKeepsItsTitle) {
     auto window = TopLevel(RECT{100, 100, 100 + 435, 100 + 300});
     const SIZE client = window->ClientSize();
-    EXPECT_EQ(client.cx, 435 - 16);
-    EXPECT_EQ(client.cy, 300 - 39);
     EXPECT_EQ(GetPixel(window->DC(), client.cx - 1, client.cy - 1), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(window->DC(), client.cx, 0), CLR_INVALID);
     EXPECT_EQ(backend.Find(window.get())->GetTitle(), "Top");
@@ -181,15 +180,6 @@ TEST_F(Offscreen, QuitEndsRunAndLeavesTheRestQueued) {
         forms::Backend& backend;
         int closes = 0;
         explicit Quitter(forms::Backend& b) : backend(b) {}
-        void Exposed(const RECT&) override {}
-        void Resized(int, int) override {}
-        void PointerPressed(const forms::PointerEvent&) override {}
-        void PointerReleased(const forms::PointerEvent&) override {}
-        void PointerMoved(int, int, const forms::Modifiers&) override {}
-        void PointerEntered() override {}
-        void PointerLeft() override {}
-        void KeyPressed(const forms::KeyEvent&) override {}
-        void KeyReleased(const forms::KeyEvent&) override {}
         void CloseRequested() override {
             ++closes;
             backend.Quit();

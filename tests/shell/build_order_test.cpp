@@ -30,13 +30,12 @@ TEST_F(ButtonWindow, OnCreateFiresOnceAfterTheChildrenAndBeforeTheWindowShows) {
     const button_window::CreationSnapshot& seen = form->atCreation;
     EXPECT_EQ(seen.componentCount, 3);
     EXPECT_EQ(seen.names, (std::vector<std::string>{"Button1", "Button2", "Button3"}));
-    EXPECT_EQ(seen.hints, (std::vector<std::string>{"Dies ist ein @zweizeiliger Hint", "",
-                                                    "Dies ist @ausch ein @mehrzeiliger Hint"}));
-    EXPECT_EQ(seen.captions, (std::vector<std::string>{"Button1", "Button2", "Button1"}));
+    EXPECT_EQ(seen.hints, (std::vector<std::string>{"first@hint", "", "third@@hint"}));
+    EXPECT_EQ(seen.captions, (std::vector<std::string>{"First", "Second", "Third"}));
     ASSERT_EQ(seen.bounds.size(), 3u);
-    EXPECT_TRUE(SameRect(seen.bounds[0], RECT{123, 86, 188, 110}));
-    EXPECT_TRUE(SameRect(seen.bounds[1], RECT{145, 23, 210, 47}));
-    EXPECT_TRUE(SameRect(seen.bounds[2], RECT{123, 127, 188, 151}));
+    EXPECT_TRUE(SameRect(seen.bounds[0], RECT{11, 21, 62, 44}));
+    EXPECT_TRUE(SameRect(seen.bounds[1], RECT{71, 21, 122, 44}));
+    EXPECT_TRUE(SameRect(seen.bounds[2], RECT{11, 51, 62, 74}));
     EXPECT_TRUE(seen.referencesSet);
     EXPECT_FALSE(seen.windowShown);
 
@@ -63,34 +62,34 @@ TEST_F(ButtonWindow, OwnedComponentsRunInDesignOrderAndMatchTheReferences) {
 
 TEST_F(ButtonWindow, DesignValuesReachTheWindowAndItsChildren) {
     EXPECT_EQ(form->GetName(), "Form1");
-    EXPECT_EQ(form->GetLeft(), 200);
-    EXPECT_EQ(form->GetTop(), 99);
-    EXPECT_EQ(form->GetWidth(), 435);
-    EXPECT_EQ(form->GetHeight(), 300);
-    EXPECT_EQ(form->GetCaption(), "Form1");
-    EXPECT_EQ(form->GetColor(), clBtnFace);
-    EXPECT_EQ(form->GetFont()->GetCharset(), DEFAULT_CHARSET);
-    EXPECT_EQ(form->GetFont()->GetColor(), clWindowText);
-    EXPECT_EQ(form->GetFont()->GetHeight(), -13);
-    EXPECT_EQ(form->GetFont()->GetName(), "System");
-    EXPECT_TRUE(form->GetFont()->GetStyle().Empty());
+    EXPECT_EQ(form->GetLeft(), 10);
+    EXPECT_EQ(form->GetTop(), 20);
+    EXPECT_EQ(form->GetWidth(), 301);
+    EXPECT_EQ(form->GetHeight(), 201);
+    EXPECT_EQ(form->GetCaption(), "Three buttons");
+    EXPECT_EQ(form->GetColor(), clSilver);
+    EXPECT_EQ(form->GetFont()->GetCharset(), ANSI_CHARSET);
+    EXPECT_EQ(form->GetFont()->GetColor(), clMaroon);
+    EXPECT_EQ(form->GetFont()->GetHeight(), -11);
+    EXPECT_EQ(form->GetFont()->GetName(), "DejaVu Sans");
+    EXPECT_EQ(form->GetFont()->GetStyle(), TFontStyles{fsBold});
     EXPECT_TRUE(form->GetOldCreateOrder());
     EXPECT_TRUE(form->GetShowHint());
     EXPECT_EQ(form->GetPixelsPerInch(), 96);
-    EXPECT_EQ(form->GetTextHeight(), 16);
+    EXPECT_EQ(form->GetTextHeight(), 14);
     EXPECT_EQ(form->GetHint(), "");
 
     for (TButton* button : {form->Button1, form->Button2, form->Button3}) {
         EXPECT_TRUE(button->GetParentShowHint());
         EXPECT_TRUE(button->GetShowHint()) << "follows the window's ShowHint";
-        EXPECT_EQ(button->GetFont()->GetName(), "System") << "the parent's font";
+        EXPECT_EQ(button->GetFont()->GetName(), "DejaVu Sans") << "the parent's font";
     }
-    EXPECT_EQ(form->Button1->GetTabOrder(), 0);
-    EXPECT_EQ(form->Button2->GetTabOrder(), 1);
-    EXPECT_EQ(form->Button3->GetTabOrder(), 2);
+    EXPECT_EQ(form->Button1->GetTabOrder(), 2);
+    EXPECT_EQ(form->Button2->GetTabOrder(), 0);
+    EXPECT_EQ(form->Button3->GetTabOrder(), 1);
 
     const auto& window = *session.Backend().Find(form->NativeWindow());
-    EXPECT_EQ(window.GetTitle(), "Form1");
+    EXPECT_EQ(window.GetTitle(), "Three buttons");
     EXPECT_FALSE(window.IsShown()) << "hidden until Run";
 }
 
@@ -100,10 +99,10 @@ TEST(PressWindow, DesignBindsTheMouseHandlerByName) {
     press_window::TForm1* form = press_window::Form1;
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetComponentCount(), 0);
-    EXPECT_EQ(form->GetCanvas()->GetFont()->GetName(), "Arial");
-    EXPECT_EQ(form->GetCanvas()->GetFont()->GetHeight(), -16);
-    EXPECT_EQ(form->GetCanvas()->GetFont()->GetColor(), clBlack);
-    EXPECT_EQ(session.Backend().Find(form->NativeWindow())->GetTitle(), "Rotierte Schrift");
+    EXPECT_EQ(form->GetCanvas()->GetFont()->GetName(), "DejaVu Serif");
+    EXPECT_EQ(form->GetCanvas()->GetFont()->GetHeight(), -11);
+    EXPECT_EQ(form->GetCanvas()->GetFont()->GetColor(), clNavy);
+    EXPECT_EQ(session.Backend().Find(form->NativeWindow())->GetTitle(), "Press here");
 
     forms::Modifiers ctrl;
     ctrl.ctrl = true;

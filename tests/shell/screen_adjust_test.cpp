@@ -19,18 +19,18 @@ TEST(ScreenAdjust, DesignMadeAt96IsScaledTo144) {
     Application->CreateForm(button_window::TForm1::Class(), button_window::Form1);
     const button_window::TForm1& form = *button_window::Form1;
 
-    EXPECT_EQ(BoundsOf(form), (Bounds{200, 99, 653, 450})) << "Left and Top stay";
-    EXPECT_EQ(BoundsOf(*form.Button1), (Bounds{185, 129, 98, 36}));
-    EXPECT_EQ(BoundsOf(*form.Button2), (Bounds{218, 35, 98, 36}));
-    EXPECT_EQ(BoundsOf(*form.Button3), (Bounds{185, 191, 98, 36}));
-    EXPECT_EQ(form.GetFont()->GetHeight(), -20);
-    EXPECT_EQ(form.Button1->GetFont()->GetHeight(), -20) << "the parent's font, scaled";
+    EXPECT_EQ(BoundsOf(form), (Bounds{10, 20, 452, 302})) << "Left and Top stay";
+    EXPECT_EQ(BoundsOf(*form.Button1), (Bounds{17, 32, 77, 35}));
+    EXPECT_EQ(BoundsOf(*form.Button2), (Bounds{107, 32, 77, 35}));
+    EXPECT_EQ(BoundsOf(*form.Button3), (Bounds{17, 77, 77, 35}));
+    EXPECT_EQ(form.GetFont()->GetHeight(), -17);
+    EXPECT_EQ(form.Button1->GetFont()->GetHeight(), -17) << "the parent's font, scaled";
     EXPECT_EQ(form.GetPixelsPerInch(), 144);
-    EXPECT_EQ(form.atCreation.fontHeight, -20) << "OnCreate runs after the adjustment";
+    EXPECT_EQ(form.atCreation.fontHeight, -17) << "OnCreate runs after the adjustment";
 
     const auto& window = *session.Backend().Find(form.NativeWindow());
-    EXPECT_EQ(window.ClientSize().cx, 653 - 16);
-    EXPECT_EQ(window.GetBounds().left, 200);
+    EXPECT_EQ(window.ClientSize().cx, 452 - 16);
+    EXPECT_EQ(window.GetBounds().left, 10);
     button_window::Form1 = nullptr;
 }
 
@@ -38,9 +38,9 @@ TEST(ScreenAdjust, DesignMadeAtTheScreensDpiStaysAsItIs) {
     offscreen::Session session;
     Application->CreateForm(button_window::TForm1::Class(), button_window::Form1);
     const button_window::TForm1& form = *button_window::Form1;
-    EXPECT_EQ(BoundsOf(form), (Bounds{200, 99, 435, 300}));
-    EXPECT_EQ(BoundsOf(*form.Button1), (Bounds{123, 86, 65, 24}));
-    EXPECT_EQ(form.GetFont()->GetHeight(), -13);
+    EXPECT_EQ(BoundsOf(form), (Bounds{10, 20, 301, 201}));
+    EXPECT_EQ(BoundsOf(*form.Button1), (Bounds{11, 21, 51, 23}));
+    EXPECT_EQ(form.GetFont()->GetHeight(), -11);
     button_window::Form1 = nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Two window modules written the way the programs write theirs: a window
-// class with a mouse handler and no children, and one with three buttons and
-// a creation handler. Each records what its handlers saw.
+// Two window modules written the way the programs write theirs, with small
+// designs of their own (the programs' designs are checked where they ship):
+// a window class with a mouse handler and no children, and one with three
+// buttons and a creation handler. Each records what its handlers saw.
 
 #include "forms/forms.h"
 #include "shell/window_class.h"

@@ -70,23 +70,6 @@ TEST_F(X11BackendTest, WheelAndExtraButtonsAreOther) {
     }
 }
 
-TEST_F(X11BackendTest, PressOnAChildGoesToTheChildInItsOwnCoordinates) {
-    RecordingListener parentListener, childListener;
-    auto parent = ShowTopLevel(Bounds(100, 100, 300, 200), parentListener);
-    auto child = MakeWindow(Kind::Child, Bounds(20, 30, 100, 40), childListener, parent.get());
-    child->Show();
-    backend_->PointerOnScreen();
-
-    x_->Click(XWindowOf(), 25, 37);
-    x_->Click(XWindowOf(), 200, 150);
-    ASSERT_TRUE(RunUntil([&] { return parentListener.pressed.size() == 1; }));
-    ASSERT_EQ(childListener.pressed.size(), 1u);
-    EXPECT_EQ(childListener.pressed[0].x, 5);
-    EXPECT_EQ(childListener.pressed[0].y, 7);
-    EXPECT_EQ(parentListener.pressed[0].x, 200);
-    EXPECT_EQ(parentListener.pressed[0].y, 150);
-}
-
 TEST_F(X11BackendTest, PointerEntersMovesAndLeaves) {
     RecordingListener listener;
     auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
@@ -105,41 +88,6 @@ TEST_F(X11BackendTest, PointerEntersMovesAndLeaves) {
 
     x_->MovePointer(client.x + client.width + 20, client.y);
     ASSERT_TRUE(RunUntil([&] { return listener.left == 1; }));
-}
-
-TEST_F(X11BackendTest, KeysReachTheTopLevelWindow) {
-    RecordingListener listener;
-    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
-    struct Case {
-        KeyName key;
-        Held held;
-        Key expected;
-    };
-    const Case cases[] = {
-        {KeyName::Tab, {}, Key::Tab},       {KeyName::Tab, {.shift = true}, Key::Tab},
-        {KeyName::Space, {}, Key::Space},   {KeyName::Return, {.ctrl = true}, Key::Return},
-        {KeyName::Escape, {}, Key::Escape},
-    };
-    for (const Case& c : cases) {
-        x_->PressKey(c.key, c.held);
-    }
-    // Shift and Control themselves arrive as Other keys.
-    const auto countNamed = [](const std::vector<forms::KeyEvent>& keys) {
-        return static_cast<std::size_t>(
-            std::ranges::count_if(keys, [](const auto& k) { return k.key != Key::Other; }));
-    };
-    ASSERT_TRUE(RunUntil([&] { return countNamed(listener.keysReleased) == std::size(cases); }));
-
-    std::vector<forms::KeyEvent> named;
-    std::ranges::copy_if(listener.keysPressed, std::back_inserter(named),
-                         [](const auto& k) { return k.key != Key::Other; });
-    ASSERT_EQ(named.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE("key " + std::to_string(i));
-        EXPECT_EQ(named[i].key, cases[i].expected);
-        EXPECT_EQ(named[i].modifiers.shift, cases[i].held.shift);
-        EXPECT_EQ(named[i].modifiers.ctrl, cases[i].held.ctrl);
-    }
 }
 
 TEST_F(X11BackendTest, AHeldKeyRepeatsAsPressesWithOneReleaseAtTheEnd) {

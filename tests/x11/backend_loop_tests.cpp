@@ -56,28 +56,6 @@ TEST_F(X11BackendTest, LostServerEndsRunWithAnError) {
     window.reset();
 }
 
-TEST_F(X11BackendTest, TimersFireInDueOrderAndStoppedOnesNever) {
-    std::vector<std::string> fired;
-    const std::uint64_t start = backend_->NowMs();
-    backend_->StartTimer(40, [&] {
-        fired.push_back("40");
-        backend_->Quit();
-    });
-    backend_->StartTimer(20, [&] { fired.push_back("20"); });
-    const auto stopped = backend_->StartTimer(10, [&] { fired.push_back("stopped"); });
-    backend_->StartTimer(0, [&] {
-        fired.push_back("0");
-        backend_->StartTimer(5, [&] { fired.push_back("5 from 0"); });
-    });
-    EXPECT_NE(stopped, 0u);
-    backend_->StopTimer(stopped);
-    backend_->StopTimer(987654); // unknown: nothing happens
-
-    backend_->Run();
-    EXPECT_EQ(fired, (std::vector<std::string>{"0", "5 from 0", "20", "40"}));
-    EXPECT_GE(backend_->NowMs() - start, 40u) << "no timer fires early";
-}
-
 TEST_F(X11BackendTest, QuitBeforeRunReturnsAtOnceAndOnlyOnce) {
     bool timedOut = false;
     backend_->Quit();

@@ -3,6 +3,7 @@
 // backend connected to it through $DISPLAY, and a connection of its own that
 // looks at the screen and plays the user.
 
+#include "recording_listener.h"
 #include "x11/x11_backend.h"
 #include "x11_test_support.h"
 
@@ -29,32 +30,7 @@ private:
     std::optional<std::string> saved_;
 };
 
-// Writes down everything a window reports.
-struct RecordingListener : forms::WindowListener {
-    std::vector<RECT> exposed;
-    std::vector<SIZE> resized;
-    std::vector<forms::PointerEvent> pressed;
-    std::vector<forms::PointerEvent> released;
-    std::vector<POINT> moved;
-    int entered = 0;
-    int left = 0;
-    std::vector<forms::KeyEvent> keysPressed;
-    std::vector<forms::KeyEvent> keysReleased;
-    int closeRequests = 0;
-
-    void Exposed(const RECT& area) override { exposed.push_back(area); }
-    void Resized(int w, int h) override { resized.push_back(SIZE{w, h}); }
-    void PointerPressed(const forms::PointerEvent& e) override { pressed.push_back(e); }
-    void PointerReleased(const forms::PointerEvent& e) override { released.push_back(e); }
-    void PointerMoved(int x, int y, const forms::Modifiers&) override {
-        moved.push_back(POINT{x, y});
-    }
-    void PointerEntered() override { ++entered; }
-    void PointerLeft() override { ++left; }
-    void KeyPressed(const forms::KeyEvent& e) override { keysPressed.push_back(e); }
-    void KeyReleased(const forms::KeyEvent& e) override { keysReleased.push_back(e); }
-    void CloseRequested() override { ++closeRequests; }
-};
+using RecordingListener = backend_contract::RecordingListener;
 
 RECT Bounds(int left, int top, int width, int height);
 

@@ -1,7 +1,6 @@
 // The backend's pure parts, without a server.
 #include "x11/event_translation.h"
 #include "x11/placement.h"
-#include "x11/timer_queue.h"
 #include "x11/window_properties.h"
 #include "x11/xresources.h"
 
@@ -142,45 +141,6 @@ TEST(PlacementTest, BoundsToXWindows) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PlaceWindow(c.kind, c.bounds, frame), c.expected);
     }
-}
-
-TEST(TimerQueueTest, DueOrderThenStartOrder) {
-    TimerQueue timers;
-    std::vector<int> fired;
-    timers.Start(30, [&] { fired.push_back(3); });
-    const auto first = timers.Start(10, [&] { fired.push_back(1); });
-    timers.Start(10, [&] { fired.push_back(2); });
-    const auto stopped = timers.Start(20, [&] { fired.push_back(99); });
-    EXPECT_GT(first, 0u);
-    timers.Stop(stopped);
-    timers.Stop(stopped);
-    timers.Stop(12345);
-
-    EXPECT_EQ(timers.NextDueMs(), 10u);
-    EXPECT_FALSE(timers.TakeDue(9));
-    while (auto callback = timers.TakeDue(30)) {
-        (*callback)();
-    }
-    EXPECT_EQ(fired, (std::vector<int>{1, 2, 3}));
-    EXPECT_TRUE(timers.Empty());
-    EXPECT_FALSE(timers.NextDueMs());
-    EXPECT_NE(timers.Start(0, [] {}), stopped) << "ids are not reused";
-}
-
-TEST(TimerQueueTest, CallbackMayStartAndStopTimers) {
-    TimerQueue timers;
-    std::vector<int> fired;
-    TimerQueue::TimerId victim = 0;
-    timers.Start(0, [&] {
-        fired.push_back(1);
-        timers.Stop(victim);
-        timers.Start(0, [&] { fired.push_back(3); });
-    });
-    victim = timers.Start(0, [&] { fired.push_back(2); });
-    while (auto callback = timers.TakeDue(0)) {
-        (*callback)();
-    }
-    EXPECT_EQ(fired, (std::vector<int>{1, 3}));
 }
 
 TEST(WindowPropertiesTest, ClassHintIsInstanceAndCapitalisedClass) {

@@ -1,12 +1,21 @@
-#include "x11/timer_queue.h"
+#include "forms/timer_queue.h"
 
-namespace x11 {
+#include <limits>
+
+namespace forms {
 
 TimerQueue::TimerId TimerQueue::Start(std::uint64_t dueMs, std::function<void()> callback) {
     const TimerId id = ++lastId_;
     byDue_.emplace(Key{dueMs, id}, std::move(callback));
     dueById_.emplace(id, dueMs);
     return id;
+}
+
+TimerQueue::TimerId TimerQueue::StartAfter(std::uint64_t nowMs, std::uint64_t delayMs,
+                                           std::function<void()> callback) {
+    const std::uint64_t latest = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t dueMs = delayMs > latest - nowMs ? latest : nowMs + delayMs;
+    return Start(dueMs, std::move(callback));
 }
 
 void TimerQueue::Stop(TimerId id) {
@@ -34,4 +43,4 @@ std::optional<std::function<void()>> TimerQueue::TakeDue(std::uint64_t nowMs) {
     return std::move(node.mapped());
 }
 
-} // namespace x11
+} // namespace forms

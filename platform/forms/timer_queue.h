@@ -1,14 +1,16 @@
 #pragma once
-// One-shot timers ordered by due time. Time is whatever monotonic millisecond
-// count the owner passes in; the queue never reads a clock itself.
+// One-shot timers ordered by due time, for every backend's StartTimer and
+// StopTimer. Time is whatever monotonic millisecond count the owner passes
+// in; the queue never reads a clock itself.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <utility>
 
-namespace x11 {
+namespace forms {
 
 class TimerQueue {
 public:
@@ -16,6 +18,8 @@ public:
 
     // Ids start at 1 and are never reused; 0 is never an id.
     TimerId Start(std::uint64_t dueMs, std::function<void()> callback);
+    // Due delayMs after nowMs; a delay past the end of the clock waits for ever.
+    TimerId StartAfter(std::uint64_t nowMs, std::uint64_t delayMs, std::function<void()> callback);
     // Stopping an unknown, fired or already stopped id does nothing.
     void Stop(TimerId id);
 
@@ -25,6 +29,7 @@ public:
     // due at the same time fire in the order they were started.
     std::optional<std::function<void()>> TakeDue(std::uint64_t nowMs);
     bool Empty() const { return byDue_.empty(); }
+    std::size_t Size() const { return byDue_.size(); }
 
 private:
     using Key = std::pair<std::uint64_t, TimerId>; // due time, then start order
@@ -33,4 +38,4 @@ private:
     TimerId lastId_ = 0;
 };
 
-} // namespace x11
+} // namespace forms

@@ -1,0 +1,53 @@
+#include "backend_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace backend_contract {
+
+namespace {
+
+struct Foreign final : forms::BackendWindow {
+    HDC DC() override { return HDC{}; }
+    void Show() override {}
+    void Hide() override {}
+    void SetTitle(std::string_view) override {}
+    void SetIcon(const forms::IconImage&) override {}
+    void SetBounds(const RECT&) override {}
+    SIZE ClientSize() const override { return SIZE{0, 0}; }
+    void Flush() override {}
+};
+
+} // namespace
+
+forms::BackendWindow& BackendDriver::ForeignWindow() {
+    static Foreign foreign;
+    return foreign;
+}
+
+std::unique_ptr<forms::BackendWindow> BackendDriver::MakeWindow(forms::WindowParams::Kind kind,
+                                                                const RECT& bounds,
+                                                                forms::WindowListener& listener,
+                                                                forms::BackendWindow* parent,
+                                                                const std::string& title) {
+    forms::WindowParams params;
+    params.kind = kind;
+    params.bounds = bounds;
+    params.parent = parent;
+    params.titleUtf8 = title;
+    return Backend().CreateWindow(params, listener);
+}
+
+std::unique_ptr<forms::BackendWindow> BackendDriver::ShowTopLevel(const RECT& bounds,
+                                                                  RecordingListener& listener,
+                                                                  const std::string& title) {
+    auto window = MakeWindow(forms::WindowParams::Kind::TopLevel, bounds, listener, nullptr, title);
+    window->Show();
+    EXPECT_TRUE(RunUntil([&] { return !listener.exposed.empty(); })) << "no first Expose";
+    return window;
+}
+
+RECT Bounds(int left, int top, int width, int height) {
+    return RECT{left, top, left + width, top + height};
+}
+
+} // namespace backend_contract

@@ -1,0 +1,47 @@
+#pragma once
+// The X11 backend under the contract suite, on a private Xvfb: input goes in
+// through XTEST and pixels are read back from the server.
+
+#include "backend_driver.h"
+
+#include <memory>
+
+namespace x11test {
+class XDisplay;
+class XvfbServer;
+class ScopedEnvironment;
+} // namespace x11test
+
+namespace backend_contract {
+
+class X11Driver final : public BackendDriver {
+public:
+    // Why the suite cannot run here (no Xvfb), or nothing.
+    static std::optional<std::string> Missing();
+    // Whether a missing server fails the suite instead of skipping it.
+    static bool Required();
+
+    X11Driver();
+    ~X11Driver() override;
+
+    forms::Backend& Backend() override { return *backend_; }
+    void Press(const forms::BackendWindow& window, int x, int y,
+               forms::PointerButton button) override;
+    void Release(const forms::BackendWindow& window, int x, int y,
+                 forms::PointerButton button) override;
+    void Move(const forms::BackendWindow& window, int x, int y) override;
+    void Key(const forms::BackendWindow& window, forms::Key key,
+             const forms::Modifiers& held) override;
+    bool RunUntil(const std::function<bool()>& done) override;
+    void Wait(std::uint64_t ms) override;
+    void Settle() override;
+    COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
+
+private:
+    std::unique_ptr<x11test::XvfbServer> server_;
+    std::unique_ptr<x11test::ScopedEnvironment> display_;
+    std::unique_ptr<x11test::XDisplay> x_;
+    std::unique_ptr<forms::Backend> backend_;
+};
+
+} // namespace backend_contract
