@@ -104,8 +104,9 @@ TYPED_TEST(BackendContract, KeysReachTheTopLevelWindow) {
         forms::Modifiers held;
     };
     const Case cases[] = {
-        {Key::Tab, {}},   {Key::Tab, {.shift = true}},     {Key::Space, {}},
-        {Key::Return, {.ctrl = true}}, {Key::Escape, {}},
+        {Key::Tab, {}},    {Key::Tab, {.shift = true}},
+        {Key::Space, {}},  {Key::Return, {.ctrl = true}},
+        {Key::Escape, {}},
     };
     for (const Case& c : cases) {
         this->D().Key(*window, c.key, c.held);

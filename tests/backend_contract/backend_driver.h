@@ -44,11 +44,9 @@ public:
     // A window the backend did not make.
     static forms::BackendWindow& ForeignWindow();
 
-    std::unique_ptr<forms::BackendWindow> MakeWindow(forms::WindowParams::Kind kind,
-                                                     const RECT& bounds,
-                                                     forms::WindowListener& listener,
-                                                     forms::BackendWindow* parent = nullptr,
-                                                     const std::string& title = "contract");
+    std::unique_ptr<forms::BackendWindow>
+    MakeWindow(forms::WindowParams::Kind kind, const RECT& bounds, forms::WindowListener& listener,
+               forms::BackendWindow* parent = nullptr, const std::string& title = "contract");
     // A top-level window, shown, after its first Expose has been handled.
     std::unique_ptr<forms::BackendWindow> ShowTopLevel(const RECT& bounds,
                                                        RecordingListener& listener,
