@@ -23,8 +23,7 @@ BackendChoice ChooseBackend(const char* forcedValue, bool waylandReachable);
 // The compositor's socket as libwayland-client finds it: $WAYLAND_DISPLAY
 // (absolute, or in $XDG_RUNTIME_DIR), else $XDG_RUNTIME_DIR/wayland-0; empty
 // when there is no runtime folder to find it in.
-std::optional<std::string> WaylandSocketPath(const char* waylandDisplay,
-                                             const char* runtimeDir);
+std::optional<std::string> WaylandSocketPath(const char* waylandDisplay, const char* runtimeDir);
 
 // Whether something accepts connections there (or WAYLAND_SOCKET hands one
 // over); asks without loading any Wayland library.

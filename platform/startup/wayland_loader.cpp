@@ -34,8 +34,7 @@ forms::BackendFactory LoadWaylandBackend() {
     auto entry = reinterpret_cast<Entry>(dlsym(library, kEntryName));
     forms::BackendFactory factory = entry ? entry() : nullptr;
     if (!factory) {
-        throw forms::BackendError("the Wayland backend library " + path + " has no " +
-                                  kEntryName);
+        throw forms::BackendError("the Wayland backend library " + path + " has no " + kEntryName);
     }
     return factory;
 }

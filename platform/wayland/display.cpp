@@ -58,8 +58,9 @@ Display::Display() : name_(DisplayName()), display_(wl_display_connect(nullptr))
         ThrowLost();
     }
     if (!compositor_ || !shm_ || !wmBase_ || !subcompositor_) {
-        throw forms::BackendError("Wayland display \"" + name_ +
-                                  "\" lacks wl_compositor, wl_subcompositor, wl_shm or xdg_wm_base");
+        throw forms::BackendError(
+            "Wayland display \"" + name_ +
+            "\" lacks wl_compositor, wl_subcompositor, wl_shm or xdg_wm_base");
     }
 }
 

@@ -48,8 +48,8 @@ private:
         int scale = 1;
     };
 
-    static void Global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version);
+    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version);
     static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
     void Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
               std::uint32_t version);

@@ -58,15 +58,13 @@ void Release(zxdg_decoration_manager_v1* object);
 void Release(zxdg_toplevel_decoration_v1* object);
 
 struct ReleaseObject {
-    template <typename T>
-    void operator()(T* object) const {
+    template <typename T> void operator()(T* object) const {
         if (object) {
             Release(object);
         }
     }
 };
 
-template <typename T>
-using Owned = std::unique_ptr<T, ReleaseObject>;
+template <typename T> using Owned = std::unique_ptr<T, ReleaseObject>;
 
 } // namespace wayland

@@ -214,9 +214,9 @@ void Seat::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t f
     if (text == MAP_FAILED) {
         return;
     }
-    Owned<xkb_keymap> keymap(
-        xkb_keymap_new_from_buffer(self->xkbContext_.get(), static_cast<const char*>(text),
-                                   size - 1, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    Owned<xkb_keymap> keymap(xkb_keymap_new_from_buffer(
+        self->xkbContext_.get(), static_cast<const char*>(text), size - 1,
+        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
     munmap(text, size);
     if (!keymap) {
         return;
@@ -229,8 +229,7 @@ void Seat::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t f
     self->keymap_ = std::move(keymap);
 }
 
-void Seat::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface,
-                         wl_array*) {
+void Seat::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
     static_cast<Seat*>(data)->keyboardSurface_ = surface;
 }
 

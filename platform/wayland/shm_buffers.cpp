@@ -33,10 +33,9 @@ ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, std::function<void()> r
         pixels_ = nullptr;
         throw forms::BackendError("cannot map a shared-memory buffer for a Wayland window");
     }
-    Owned<wl_shm_pool> pool(
-        wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(size_)));
-    buffer_.reset(wl_shm_pool_create_buffer(pool.get(), 0, width, height, Stride(),
-                                            WL_SHM_FORMAT_XRGB8888));
+    Owned<wl_shm_pool> pool(wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(size_)));
+    buffer_.reset(
+        wl_shm_pool_create_buffer(pool.get(), 0, width, height, Stride(), WL_SHM_FORMAT_XRGB8888));
     static const wl_buffer_listener listener{Release};
     wl_buffer_add_listener(buffer_.get(), &listener, this);
 }

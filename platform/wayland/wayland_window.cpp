@@ -30,9 +30,8 @@ WaylandWindow::DcHandle::~DcHandle() {
 
 WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
                              forms::WindowListener& listener)
-    : session_(std::move(session)), listener_(listener), kind_(params.kind),
-      bounds_(params.bounds), title_(params.titleUtf8),
-      buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
+    : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
+      title_(params.titleUtf8), buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
     session_->display.ThrowIfBroken();
     if (kind_ == Kind::Child) {
         parent_ = dynamic_cast<WaylandWindow*>(params.parent);
@@ -197,15 +196,14 @@ void WaylandWindow::ShowPopup() {
     if (!parent || !parent->toplevel_ || !parent->toplevel_->XdgSurface()) {
         return; // nothing to attach a hint to; it stays unseen
     }
-    Owned<xdg_positioner> positioner(
-        xdg_wm_base_create_positioner(session_->display.WmBase()));
+    Owned<xdg_positioner> positioner(xdg_wm_base_create_positioner(session_->display.WmBase()));
     // The class library places a hint a fixed distance below the pointer;
     // the anchor spans that distance, so that a hint that does not fit below
     // flips to above the pointer, as it does on X11.
     const int width = std::max(1, Logical(clientSize_.cx));
     const int height = std::max(1, Logical(clientSize_.cy));
-    const POINT below = parent->toplevel_->InWindowGeometry(
-        POINT{Logical(bounds_.left), Logical(bounds_.top)});
+    const POINT below =
+        parent->toplevel_->InWindowGeometry(POINT{Logical(bounds_.left), Logical(bounds_.top)});
     const int gap = std::max(1, Logical(forms::kHintPointerOffset));
     xdg_positioner_set_size(positioner.get(), width, height);
     xdg_positioner_set_anchor_rect(positioner.get(), below.x, below.y - gap, 1, gap);

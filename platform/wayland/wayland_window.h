@@ -96,8 +96,8 @@ private:
     DcHandle dc_;
     ShmBuffers buffers_;
     bool shown_ = false;
-    bool configured_ = false;   // the compositor let the role show a buffer
-    bool presentOwed_ = false;  // drawing waits for a buffer or a configure
+    bool configured_ = false;  // the compositor let the role show a buffer
+    bool presentOwed_ = false; // drawing waits for a buffer or a configure
     bool bufferAttached_ = false;
 };
 
