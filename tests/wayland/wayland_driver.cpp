@@ -32,8 +32,8 @@ bool EdgesAre(const RgbImage& image, int left, int top, int width, int height, R
 
 } // namespace
 
-std::optional<x11test::WindowGeometry> FindClientArea(const RgbImage& screen, Rgb colour,
-                                                      int width, int height) {
+std::optional<x11test::WindowGeometry> FindClientArea(const RgbImage& screen, Rgb colour, int width,
+                                                      int height) {
     for (int y = 0; y + height <= screen.Height(); ++y) {
         for (int x = 0; x + width <= screen.Width(); ++x) {
             if (!Is(screen, x, y, colour) || Is(screen, x - 1, y, colour) ||
@@ -103,9 +103,8 @@ RgbImage WaylandDriver::ReadPixels() const {
     return ReadScreenArea(0, 0, where_.width, where_.height);
 }
 
-std::optional<RgbImage>
-WaylandDriver::WaitForPixels(const std::function<bool(const RgbImage&)>& ok,
-                             std::chrono::milliseconds timeout) const {
+std::optional<RgbImage> WaylandDriver::WaitForPixels(const std::function<bool(const RgbImage&)>& ok,
+                                                     std::chrono::milliseconds timeout) const {
     RgbImage image;
     const bool met = x11test::WaitUntil(
         [&] {

@@ -3,9 +3,9 @@
 // composed. DISPLAY is removed from the programs' environment, so nothing
 // can fall back to X11.
 
+#include "angle_arithmetic.h"
 #include "expected_press.h"
 #include "program_fixture.h"
-#include "angle_arithmetic.h"
 #include "wayland_driver.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ constexpr int kCapsottaWidth = 435 - 16;
 constexpr int kCapsottaHeight = 300 - 39;
 
 #define WAYLANDTEST_REQUIRE_WESTON()                                                               \
-    X11TEST_SKIP_OR_FAIL_IF(WestonSession::Available()                                            \
+    X11TEST_SKIP_OR_FAIL_IF(WestonSession::Available()                                             \
                                 ? std::optional<std::string>()                                     \
                                 : std::optional<std::string>("weston or Xvfb is not installed"))
 
@@ -80,8 +80,8 @@ void PrintTo(const PressCase& c, std::ostream* os) {
 
 class SwivletOnWeston : public OnWeston, public testing::WithParamInterface<PressCase> {};
 
-void ExpectPressDrawn(const RgbImage& before, const RgbImage& after, int x, int y,
-                      std::int32_t A, const runtime::NumberFormat& format = {}) {
+void ExpectPressDrawn(const RgbImage& before, const RgbImage& after, int x, int y, std::int32_t A,
+                      const runtime::NumberFormat& format = {}) {
     for (int py = y - 1; py <= y; ++py) {
         for (int px = x - 1; px <= x; ++px) {
             EXPECT_EQ(after.PixelAt(px, py), kBlack) << "marker pixel " << px << "," << py;
@@ -130,8 +130,8 @@ TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
 TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
     const auto config = std::filesystem::temp_directory_path() / "no-fonts-wayland.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-    WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight,
-                                  {"FONTCONFIG_FILE=" + config.string()});
+    WaylandDriver& window =
+        Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"FONTCONFIG_FILE=" + config.string()});
     const RgbImage before = window.ReadPixels();
     window.Press(150, 97);
     EXPECT_EQ(window.WaitForChange(before).PixelAt(150, 97), kBlack);
@@ -302,8 +302,7 @@ TEST_P(CapsottaHintsOnWeston, RestingOnAButtonShowsItsHintBelowThePointer) {
     EXPECT_EQ(TextBands(hint), c.lines);
     EXPECT_GT(hint.Width(), 60);
     // It goes after its time-out of 2.5 s.
-    EXPECT_TRUE(x11test::WaitUntil([&] { return shows() != kHintBack; }, 4s))
-        << "the hint stays";
+    EXPECT_TRUE(x11test::WaitUntil([&] { return shows() != kHintBack; }, 4s)) << "the hint stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CapsottaHintsOnWeston,

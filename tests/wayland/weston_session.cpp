@@ -53,7 +53,8 @@ bool Accepts(const std::filesystem::path& socket) {
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool ok =
+        fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     if (fd >= 0) {
         close(fd);
     }
@@ -88,9 +89,7 @@ WestonSession::WestonSession(int width, int height)
                                                   std::to_string(height + kParkingStrip) + "x24");
     x_ = std::make_unique<x11test::XDisplay>(xvfb_->DisplayName());
     ParkPointer();
-    {
-        std::ofstream(runtimeDir_ / "weston.ini") << kConfig;
-    }
+    { std::ofstream(runtimeDir_ / "weston.ini") << kConfig; }
     x11test::Process::Options options;
     options.environment = {"DISPLAY=" + xvfb_->DisplayName(),
                            "XDG_RUNTIME_DIR=" + runtimeDir_.string(), "WAYLAND_DISPLAY",
@@ -135,8 +134,8 @@ void WestonSession::WaitUntilListening(std::chrono::milliseconds timeout) {
 }
 
 std::vector<std::string> WestonSession::ClientEnvironment() const {
-    return {"XDG_RUNTIME_DIR=" + runtimeDir_.string(), "WAYLAND_DISPLAY=" + socketName_,
-            "DISPLAY", "WAYLAND_SOCKET"};
+    return {"XDG_RUNTIME_DIR=" + runtimeDir_.string(), "WAYLAND_DISPLAY=" + socketName_, "DISPLAY",
+            "WAYLAND_SOCKET"};
 }
 
 void WestonSession::ParkPointer() {
