@@ -115,6 +115,10 @@ expected="$scratch/expected"
                    platform_startup platform_x11; do
         echo "usr/$platform_libdir/lib$library.so"
     done
+    # The Wayland backend, where the tree was built with it.
+    if [ -e "$build_dir/lib/libplatform_wayland.so" ]; then
+        echo "usr/$platform_libdir/libplatform_wayland.so"
+    fi
     for id in org.swivlet.Capsotta org.swivlet.Swivlet; do
         echo "usr/share/applications/$id.desktop"
         echo "usr/share/icons/hicolor/32x32/apps/$id.png"

@@ -1,14 +1,42 @@
-// Platform start-up: a program that is bound to this library runs on the X
-// server. Loading it installs the X11 backend as the class library's window
-// system; nothing connects yet, the connection opens with the first window.
+// Platform start-up: loading this library installs a backend factory that
+// chooses the window system when the first window is made: Wayland where a
+// compositor is reachable (its backend loaded only then), else the X server.
+// SWIVLET_BACKEND=wayland or x11 forces one; a forced one that cannot start
+// stops the program with one line naming it.
 
 #include "forms/backend.h"
+#include "startup/backend_choice.h"
+#include "startup/wayland_loader.h"
 #include "x11/x11_backend.h"
+
+#include <cstdlib>
 
 namespace {
 
-[[gnu::constructor]] void InstallX11Backend() {
-    forms::SetBackendFactory(&x11::MakeX11Backend);
+std::unique_ptr<forms::Backend> MakeWayland() {
+    return startup::LoadWaylandBackend()();
+}
+
+std::unique_ptr<forms::Backend> MakeChosenBackend() {
+    const char* forced = std::getenv("SWIVLET_BACKEND");
+    const bool forcedSet = forced && *forced;
+    const startup::BackendChoice choice =
+        startup::ChooseBackend(forced, !forcedSet && startup::WaylandReachable());
+    if (choice.kind == startup::BackendKind::X11) {
+        return x11::MakeX11Backend();
+    }
+    if (choice.forced) {
+        return MakeWayland();
+    }
+    try {
+        return MakeWayland();
+    } catch (const forms::BackendError&) {
+        return x11::MakeX11Backend(); // a compositor that answers but will not serve
+    }
+}
+
+[[gnu::constructor]] void InstallBackend() {
+    forms::SetBackendFactory(&MakeChosenBackend);
 }
 
 } // namespace

@@ -55,6 +55,8 @@ x11test::Process& ProgramTest::Launch(const std::string& program,
                                       std::vector<std::string> arguments,
                                       std::vector<std::string> environment) {
     environment.push_back("DISPLAY=" + server_->DisplayName());
+    // On a desktop's Wayland session the programs would go there instead.
+    environment.push_back("SWIVLET_BACKEND=x11");
     processes_.push_back(std::make_unique<x11test::Process>(
         program, std::move(arguments), x11test::Process::Options{std::move(environment)}));
     return *processes_.back();

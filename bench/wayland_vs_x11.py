@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Swivlet on Wayland and on X11, side by side in the same run.
+
+  bench/wayland_vs_x11.py [--runs N] [--presses N] [--build DIR]
+
+- exec to first frame: the same screen probe (screen_frame_probe) on a plain Xvfb for X11 and on
+  an Xvfb that shows weston's output for Wayland, alternating, medians of N runs;
+- a press flood: N presses sent at once through XTEST, and the program's CPU time per press until
+  it has drawn them all (its CPU time stops growing).
+
+Starts its own Xvfb servers and weston; needs Xvfb, weston, xdotool and ImageMagick's import.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BUTTON_FACE = "f0f0f0"
+WIDTH, HEIGHT, STRIP = 1024, 768, 32
+WESTON_INI = """[core]
+idle-time=0
+[shell]
+background-color=0xff204060
+panel-position=none
+locking=false
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+[input-method]
+path=/bin/true
+[keyboard]
+keymap_layout=us
+"""
+
+
+def start_xvfb(height):
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                               f"{WIDTH}x{height}x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        return server, ":" + pipe.readline().strip()
+
+
+def start_weston(display, runtime):
+    with open(os.path.join(runtime, "weston.ini"), "w") as ini:
+        ini.write(WESTON_INI)
+    env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime)
+    env.pop("WAYLAND_DISPLAY", None)
+    # Off weston's window: weston takes pointer input once the pointer enters.
+    subprocess.run(["xdotool", "mousemove", "0", str(HEIGHT + STRIP // 2)], env=env, check=True)
+    weston = subprocess.Popen(
+        ["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=bench",
+         f"--width={WIDTH}", f"--height={HEIGHT}", f"--config={runtime}/weston.ini",
+         f"--log={runtime}/weston.log"], env=env)
+    for _ in range(200):
+        if os.path.exists(os.path.join(runtime, "bench")):
+            time.sleep(0.5)  # the shell paints its background
+            return weston
+        time.sleep(0.05)
+    raise RuntimeError("weston did not come up")
+
+
+def first_frame_us(probe, program, env):
+    for _ in range(50):  # the previous run's window may still be going
+        done = subprocess.run([probe, BUTTON_FACE, program], capture_output=True, text=True,
+                              env=env, timeout=30)
+        if done.returncode == 0:
+            return int(done.stdout.strip())
+        time.sleep(0.05)
+    raise RuntimeError(done.stderr)
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def settle(pid):
+    last = None
+    while True:
+        ticks = cpu_ticks(pid)
+        if ticks == last:
+            return ticks
+        last = ticks
+        time.sleep(0.3)
+
+
+def face_centre(env):
+    """Where the client area shows on the screen: the centre of the face-coloured pixels."""
+    raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=env,
+                         capture_output=True, check=True).stdout
+    face = bytes.fromhex(BUTTON_FACE)
+    xs, ys = [], []
+    for y in range(0, HEIGHT, 4):
+        for x in range(0, WIDTH, 4):
+            i = (y * WIDTH + x) * 3
+            if raw[i:i + 3] == face:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        raise RuntimeError("no client area on the screen")
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+def press_flood(swivlet, env, presses):
+    program = subprocess.Popen([swivlet], env=env)
+    try:
+        time.sleep(1.0)
+        x, y = face_centre(env)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True)
+        before = settle(program.pid)
+        start = time.monotonic()
+        subprocess.run(["xdotool", "click", "--repeat", str(presses), "--delay", "0", "1"],
+                       env=env, check=True)
+        after = settle(program.pid)
+        wall = time.monotonic() - start - 0.3  # less the settling look that found it still
+        hz = os.sysconf("SC_CLK_TCK")
+        return (after - before) * 1e6 / hz / presses, wall
+    finally:
+        program.terminate()
+        program.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--presses", type=int, default=2000)
+    parser.add_argument("--build", default="build/release")
+    args = parser.parse_args()
+    bin_dir = os.path.join(args.build, "bin")
+    probe = os.path.join(bin_dir, "screen_frame_probe")
+    swivlet = os.path.join(bin_dir, "Swivlet")
+
+    x_server, x_display = start_xvfb(HEIGHT)
+    w_server, w_display = start_xvfb(HEIGHT + STRIP)
+    runtime = tempfile.mkdtemp(prefix="swivlet-bench-")
+    weston = None
+    try:
+        weston = start_weston(w_display, runtime)
+        on_x11 = dict(os.environ, DISPLAY=x_display, SWIVLET_BACKEND="x11")
+        on_wayland = dict(os.environ, DISPLAY=w_display, SWIVLET_BACKEND="wayland",
+                          WAYLAND_DISPLAY="bench", XDG_RUNTIME_DIR=runtime)
+        x11_runs, wayland_runs = [], []
+        for _ in range(args.runs):  # alternate, so that drift hits both alike
+            x11_runs.append(first_frame_us(probe, swivlet, on_x11))
+            wayland_runs.append(first_frame_us(probe, swivlet, on_wayland))
+        x11_ms = statistics.median(x11_runs) / 1000
+        wayland_ms = statistics.median(wayland_runs) / 1000
+        print(f"== exec to first frame on the screen, medians of {args.runs} runs")
+        print(f"  X11 (Xvfb)              {x11_ms:8.2f} ms")
+        print(f"  Wayland (weston, Xvfb)  {wayland_ms:8.2f} ms")
+        print(f"  ratio                   {wayland_ms / x11_ms:8.2f}")
+
+        print(f"== a flood of {args.presses} presses: Swivlet's CPU time per press")
+        x11_cpu, x11_wall = press_flood(swivlet, on_x11, args.presses)
+        wayland_cpu, wayland_wall = press_flood(swivlet, on_wayland, args.presses)
+        print(f"  X11      {x11_cpu:8.1f} µs   (all drawn within {x11_wall:5.2f} s)")
+        print(f"  Wayland  {wayland_cpu:8.1f} µs   (all drawn within {wayland_wall:5.2f} s)")
+        print(f"  ratio    {wayland_cpu / x11_cpu:8.2f}")
+    finally:
+        if weston:
+            weston.terminate()
+            weston.wait()
+        for server in (w_server, x_server):
+            server.terminate()
+            server.wait()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

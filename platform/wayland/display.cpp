@@ -1,0 +1,145 @@
+#include "wayland/display.h"
+
+#include "forms/backend.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace wayland {
+namespace {
+
+// Newest versions whose requests and events the backend knows.
+constexpr std::uint32_t kCompositorVersion = 4; // wl_surface.damage_buffer
+constexpr std::uint32_t kSeatVersion = 5;
+constexpr std::uint32_t kOutputVersion = 2; // wl_output.scale
+constexpr std::uint32_t kWmBaseVersion = 2;
+
+std::string DisplayName() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name && *name ? name : "wayland-0";
+}
+
+template <typename T>
+T* BindGlobal(wl_registry* registry, std::uint32_t name, const wl_interface* interface,
+              std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+void Ping(void*, xdg_wm_base* base, std::uint32_t serial) {
+    xdg_wm_base_pong(base, serial);
+}
+const xdg_wm_base_listener kWmBaseListener{Ping};
+
+void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    std::int32_t, const char*, const char*, std::int32_t) {}
+void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void OutputDone(void*, wl_output*) {}
+void OutputScale(void* data, wl_output*, std::int32_t factor) {
+    *static_cast<int*>(data) = std::max(1, factor);
+}
+const wl_output_listener kOutputListener{
+    .geometry = OutputGeometry, .mode = OutputMode, .done = OutputDone, .scale = OutputScale};
+
+} // namespace
+
+Display::Display() : name_(DisplayName()), display_(wl_display_connect(nullptr)) {
+    if (!display_) {
+        throw forms::BackendError("cannot connect to Wayland display \"" + name_ + "\"");
+    }
+    static const wl_registry_listener listener{Global, GlobalRemove};
+    registry_.reset(wl_display_get_registry(Get()));
+    wl_registry_add_listener(registry_.get(), &listener, this);
+    // The first round trip lists the globals, the second their first events
+    // (output scales).
+    if (wl_display_roundtrip(Get()) < 0 || wl_display_roundtrip(Get()) < 0) {
+        ThrowLost();
+    }
+    if (!compositor_ || !shm_ || !wmBase_ || !subcompositor_) {
+        throw forms::BackendError(
+            "Wayland display \"" + name_ +
+            "\" lacks wl_compositor, wl_subcompositor, wl_shm or xdg_wm_base");
+    }
+}
+
+Display::~Display() {
+    outputs_.clear();
+    decorations_.reset();
+    wmBase_.reset();
+    shm_.reset();
+    subcompositor_.reset();
+    compositor_.reset();
+    registry_.reset();
+}
+
+void Display::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                     std::uint32_t version) {
+    static_cast<Display*>(data)->Bind(registry, name, interface, version);
+}
+
+void Display::GlobalRemove(void*, wl_registry*, std::uint32_t) {
+    // An output that goes keeps its last scale until the program ends.
+}
+
+void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
+                   std::uint32_t version) {
+    if (interface == wl_compositor_interface.name) {
+        compositor_.reset(BindGlobal<wl_compositor>(registry, name, &wl_compositor_interface,
+                                                    version, kCompositorVersion));
+    } else if (interface == wl_subcompositor_interface.name) {
+        subcompositor_.reset(
+            BindGlobal<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1));
+    } else if (interface == wl_shm_interface.name) {
+        shm_.reset(BindGlobal<wl_shm>(registry, name, &wl_shm_interface, version, 1));
+    } else if (interface == xdg_wm_base_interface.name) {
+        wmBase_.reset(BindGlobal<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version,
+                                              kWmBaseVersion));
+        xdg_wm_base_add_listener(wmBase_.get(), &kWmBaseListener, nullptr);
+    } else if (interface == zxdg_decoration_manager_v1_interface.name) {
+        decorations_.reset(BindGlobal<zxdg_decoration_manager_v1>(
+            registry, name, &zxdg_decoration_manager_v1_interface, version, 1));
+    } else if (interface == wl_seat_interface.name && seatName_ == 0) {
+        seatName_ = name;
+        seatVersion_ = version;
+    } else if (interface == wl_output_interface.name) {
+        AddOutput(registry, name, version);
+    }
+}
+
+void Display::AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version) {
+    auto output = std::make_unique<Output>();
+    output->proxy.reset(
+        BindGlobal<wl_output>(registry, name, &wl_output_interface, version, kOutputVersion));
+    wl_output_add_listener(output->proxy.get(), &kOutputListener, &output->scale);
+    outputs_.push_back(std::move(output));
+}
+
+wl_seat* Display::BindSeat() const {
+    if (seatName_ == 0) {
+        return nullptr;
+    }
+    return BindGlobal<wl_seat>(registry_.get(), seatName_, &wl_seat_interface, seatVersion_,
+                               kSeatVersion);
+}
+
+int Display::Scale() const {
+    int scale = 1;
+    for (const auto& output : outputs_) {
+        scale = std::max(scale, output->scale);
+    }
+    return scale;
+}
+
+void Display::ThrowIfBroken() const {
+    if (wl_display_get_error(Get()) != 0) {
+        ThrowLost();
+    }
+}
+
+void Display::ThrowLost() const {
+    throw forms::BackendError("lost the connection to Wayland display \"" + name_ + "\"");
+}
+
+} // namespace wayland

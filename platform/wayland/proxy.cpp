@@ -1,0 +1,107 @@
+#include "wayland/proxy.h"
+
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <xdg-decoration-unstable-v1-client-protocol.h>
+#include <xdg-shell-client-protocol.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace wayland {
+
+void Release(wl_buffer* object) {
+    wl_buffer_destroy(object);
+}
+
+void Release(wl_compositor* object) {
+    wl_compositor_destroy(object);
+}
+
+void Release(wl_cursor_theme* object) {
+    wl_cursor_theme_destroy(object);
+}
+
+void Release(wl_display* object) {
+    wl_display_disconnect(object);
+}
+
+void Release(wl_keyboard* object) {
+    wl_keyboard_destroy(object);
+}
+
+void Release(wl_output* object) {
+    wl_output_destroy(object);
+}
+
+void Release(wl_pointer* object) {
+    wl_pointer_destroy(object);
+}
+
+void Release(wl_registry* object) {
+    wl_registry_destroy(object);
+}
+
+void Release(wl_seat* object) {
+    wl_seat_destroy(object);
+}
+
+void Release(wl_shm* object) {
+    wl_shm_destroy(object);
+}
+
+void Release(wl_shm_pool* object) {
+    wl_shm_pool_destroy(object);
+}
+
+void Release(wl_subcompositor* object) {
+    wl_subcompositor_destroy(object);
+}
+
+void Release(wl_subsurface* object) {
+    wl_subsurface_destroy(object);
+}
+
+void Release(wl_surface* object) {
+    wl_surface_destroy(object);
+}
+
+void Release(xdg_popup* object) {
+    xdg_popup_destroy(object);
+}
+
+void Release(xdg_positioner* object) {
+    xdg_positioner_destroy(object);
+}
+
+void Release(xdg_surface* object) {
+    xdg_surface_destroy(object);
+}
+
+void Release(xdg_toplevel* object) {
+    xdg_toplevel_destroy(object);
+}
+
+void Release(xdg_wm_base* object) {
+    xdg_wm_base_destroy(object);
+}
+
+void Release(xkb_context* object) {
+    xkb_context_unref(object);
+}
+
+void Release(xkb_keymap* object) {
+    xkb_keymap_unref(object);
+}
+
+void Release(xkb_state* object) {
+    xkb_state_unref(object);
+}
+
+void Release(zxdg_decoration_manager_v1* object) {
+    zxdg_decoration_manager_v1_destroy(object);
+}
+
+void Release(zxdg_toplevel_decoration_v1* object) {
+    zxdg_toplevel_decoration_v1_destroy(object);
+}
+
+} // namespace wayland

@@ -1,0 +1,86 @@
+#pragma once
+// The seat's pointer and keyboard: Wayland input turned into the seam's
+// events for the window under the pointer or with the keyboard focus. Keys
+// go through xkbcommon with the compositor's keymap; the pointer shows the
+// cursor theme's arrow over our surfaces.
+
+#include "wayland/proxy.h"
+#include "wayland/session.h"
+#include "x11/event_translation.h"
+
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace wayland {
+
+class Seat {
+public:
+    explicit Seat(Session& session);
+    ~Seat();
+    Seat(const Seat&) = delete;
+    Seat& operator=(const Seat&) = delete;
+
+    // Where the pointer is, in the coordinates of the top-level window it is
+    // over (or was last over), in pixels.
+    POINT PointerInToplevel() const;
+
+private:
+    static void Capabilities(void* data, wl_seat* seat, std::uint32_t caps);
+    static void Name(void*, wl_seat*, const char*) {}
+
+    static void Enter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface,
+                      wl_fixed_t x, wl_fixed_t y);
+    static void Leave(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface);
+    static void Motion(void* data, wl_pointer* pointer, std::uint32_t time, wl_fixed_t x,
+                       wl_fixed_t y);
+    static void Button(void* data, wl_pointer* pointer, std::uint32_t serial, std::uint32_t time,
+                       std::uint32_t button, std::uint32_t state);
+    static void Axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+    static void Frame(void*, wl_pointer*) {}
+    static void AxisSource(void*, wl_pointer*, std::uint32_t) {}
+    static void AxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+    static void AxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+
+    static void Keymap(void* data, wl_keyboard* keyboard, std::uint32_t format, std::int32_t fd,
+                       std::uint32_t size);
+    static void KeyboardEnter(void* data, wl_keyboard* keyboard, std::uint32_t serial,
+                              wl_surface* surface, wl_array* keys);
+    static void KeyboardLeave(void* data, wl_keyboard* keyboard, std::uint32_t serial,
+                              wl_surface* surface);
+    static void Key(void* data, wl_keyboard* keyboard, std::uint32_t serial, std::uint32_t time,
+                    std::uint32_t key, std::uint32_t state);
+    static void KeyModifiers(void* data, wl_keyboard* keyboard, std::uint32_t serial,
+                             std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                             std::uint32_t group);
+    static void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+
+    void UpdateDevices(std::uint32_t caps);
+    void SetPointerPosition(wl_fixed_t x, wl_fixed_t y);
+    void ShowCursor(std::uint32_t serial);
+    forms::Modifiers CurrentModifiers() const;
+    WaylandWindow* PointerWindow() const;
+
+    Session& session_;
+    Owned<wl_seat> seat_;
+    Owned<wl_pointer> pointer_;
+    Owned<wl_keyboard> keyboard_;
+    Owned<wl_cursor_theme> cursorTheme_;
+    Owned<wl_surface> cursorSurface_;
+    wl_cursor* cursor_ = nullptr;
+    Owned<xkb_context> xkbContext_;
+    Owned<xkb_keymap> keymap_;
+    Owned<xkb_state> keyState_;
+
+    wl_surface* pointerSurface_ = nullptr;
+    wl_surface* keyboardSurface_ = nullptr;
+    int pointerX_ = 0; // pixels, in the pointer surface
+    int pointerY_ = 0;
+    POINT lastInToplevel_{0, 0};
+    bool leftHeld_ = false;
+    bool rightHeld_ = false;
+    bool middleHeld_ = false;
+    x11::ServerClock clock_;
+};
+
+} // namespace wayland

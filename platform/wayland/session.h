@@ -1,0 +1,55 @@
+#pragma once
+// What the backend, its seat and its windows share. Windows hold it too, so
+// the connection stays open until the backend and the last window are gone,
+// whichever order the class library destroys them in.
+
+#include "forms/backend.h"
+#include "wayland/display.h"
+
+#include <deque>
+#include <unordered_map>
+#include <vector>
+#include <wayland-client.h>
+
+#ifdef SWIVLET_HAVE_LIBDECOR
+#include <libdecor.h>
+#endif
+
+namespace wayland {
+
+class WaylandWindow;
+
+#ifdef SWIVLET_HAVE_LIBDECOR
+struct LibdecorRelease {
+    void operator()(libdecor* context) const {
+        if (context) {
+            libdecor_unref(context);
+        }
+    }
+};
+#endif
+
+struct Session {
+    Display display;
+    // Every window drawn at this scale; design sizes scale with it.
+    int scale = display.Scale();
+#ifdef SWIVLET_HAVE_LIBDECOR
+    std::unique_ptr<libdecor, LibdecorRelease> decor;
+#endif
+    // Our surfaces; the seat hears of decoration surfaces too and ignores them.
+    std::unordered_map<wl_surface*, WaylandWindow*> windows;
+    std::vector<WaylandWindow*> order; // in the order they were made
+    // The top-level window that popups attach to: where the pointer last was.
+    WaylandWindow* pointerToplevel = nullptr;
+    // Exposes owed to windows that were shown, told from inside Run.
+    std::deque<wl_surface*> pendingExposes;
+    // A handler or timer ran since the windows were last presented.
+    bool drawingMayHaveChanged = false;
+
+    WaylandWindow* Find(wl_surface* surface) const {
+        const auto found = windows.find(surface);
+        return found == windows.end() ? nullptr : found->second;
+    }
+};
+
+} // namespace wayland

@@ -1,0 +1,75 @@
+#include "wayland/shm_buffers.h"
+
+#include "forms/backend.h"
+
+#include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace wayland {
+namespace {
+
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+};
+
+} // namespace
+
+ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, std::function<void()> released)
+    : width_(width), height_(height),
+      size_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4),
+      released_(std::move(released)) {
+    const FileDescriptor memory{memfd_create("swivlet-frame", MFD_CLOEXEC)};
+    if (memory.fd < 0 || ftruncate(memory.fd, static_cast<off_t>(size_)) != 0) {
+        throw forms::BackendError("cannot make a shared-memory buffer for a Wayland window");
+    }
+    pixels_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, memory.fd, 0);
+    if (pixels_ == MAP_FAILED) {
+        pixels_ = nullptr;
+        throw forms::BackendError("cannot map a shared-memory buffer for a Wayland window");
+    }
+    Owned<wl_shm_pool> pool(wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(size_)));
+    buffer_.reset(
+        wl_shm_pool_create_buffer(pool.get(), 0, width, height, Stride(), WL_SHM_FORMAT_XRGB8888));
+    static const wl_buffer_listener listener{Release};
+    wl_buffer_add_listener(buffer_.get(), &listener, this);
+}
+
+ShmBuffer::~ShmBuffer() {
+    buffer_.reset();
+    if (pixels_) {
+        munmap(pixels_, size_);
+    }
+}
+
+void ShmBuffer::Release(void* data, wl_buffer*) {
+    auto* self = static_cast<ShmBuffer*>(data);
+    self->busy_ = false;
+    if (self->released_) {
+        self->released_();
+    }
+}
+
+ShmBuffer* ShmBuffers::Acquire(int width, int height) {
+    // Buffers of an old size go as soon as the compositor lets them go.
+    std::erase_if(buffers_, [&](const auto& buffer) {
+        return !buffer->Busy() && (buffer->Width() != width || buffer->Height() != height);
+    });
+    for (const auto& buffer : buffers_) {
+        if (!buffer->Busy()) {
+            return buffer.get();
+        }
+    }
+    if (buffers_.size() >= kMostBuffers) {
+        return nullptr;
+    }
+    buffers_.push_back(std::make_unique<ShmBuffer>(shm_, width, height, released_));
+    return buffers_.back().get();
+}
+
+} // namespace wayland

@@ -1,0 +1,171 @@
+#include "wayland/toplevel_role.h"
+
+#include "wayland/proxy.h"
+
+#include <cstdio>
+
+namespace wayland {
+namespace {
+
+std::optional<SIZE> AskedSize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return SIZE{width, height};
+}
+
+class XdgToplevelRole final : public ToplevelRole {
+public:
+    XdgToplevelRole(Session& session, wl_surface* surface, const std::string& title,
+                    const std::string& appId, Events& events)
+        : surface_(surface), events_(events) {
+        xdgSurface_.reset(xdg_wm_base_get_xdg_surface(session.display.WmBase(), surface));
+        static const xdg_surface_listener surfaceListener{.configure = SurfaceConfigure};
+        xdg_surface_add_listener(xdgSurface_.get(), &surfaceListener, this);
+        toplevel_.reset(xdg_surface_get_toplevel(xdgSurface_.get()));
+        static const xdg_toplevel_listener toplevelListener{.configure = ToplevelConfigure,
+                                                            .close = ToplevelClose};
+        xdg_toplevel_add_listener(toplevel_.get(), &toplevelListener, this);
+        xdg_toplevel_set_title(toplevel_.get(), title.c_str());
+        xdg_toplevel_set_app_id(toplevel_.get(), appId.c_str());
+        if (zxdg_decoration_manager_v1* manager = session.display.DecorationManager()) {
+            decoration_.reset(
+                zxdg_decoration_manager_v1_get_toplevel_decoration(manager, toplevel_.get()));
+            zxdg_toplevel_decoration_v1_set_mode(decoration_.get(),
+                                                 ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+        }
+        // The first commit carries no buffer: it asks for the first configure.
+        wl_surface_commit(surface_);
+    }
+
+    ~XdgToplevelRole() override {
+        decoration_.reset();
+        toplevel_.reset();
+        xdgSurface_.reset();
+    }
+
+    void SetTitle(const std::string& utf8) override {
+        xdg_toplevel_set_title(toplevel_.get(), utf8.c_str());
+    }
+    xdg_surface* XdgSurface() const override { return xdgSurface_.get(); }
+    POINT InWindowGeometry(POINT surfacePoint) const override { return surfacePoint; }
+    void SetContentSize(int, int) override {}
+
+private:
+    static void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+        auto* self = static_cast<XdgToplevelRole*>(data);
+        xdg_surface_ack_configure(surface, serial);
+        self->events_.Configured(self->asked_);
+    }
+    static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width,
+                                  std::int32_t height, wl_array*) {
+        static_cast<XdgToplevelRole*>(data)->asked_ = AskedSize(width, height);
+    }
+    static void ToplevelClose(void* data, xdg_toplevel*) {
+        static_cast<XdgToplevelRole*>(data)->events_.CloseRequested();
+    }
+
+    wl_surface* surface_;
+    Events& events_;
+    std::optional<SIZE> asked_;
+    Owned<xdg_surface> xdgSurface_;
+    Owned<xdg_toplevel> toplevel_;
+    Owned<zxdg_toplevel_decoration_v1> decoration_;
+};
+
+#ifdef SWIVLET_HAVE_LIBDECOR
+
+void LibdecorError(libdecor*, libdecor_error, const char* message) {
+    std::fprintf(stderr, "Wayland backend: window decorations: %s\n", message);
+}
+
+libdecor* SessionDecor(Session& session) {
+    if (!session.decor) {
+        static libdecor_interface iface{.error = LibdecorError};
+        session.decor.reset(libdecor_new(session.display.Get(), &iface));
+    }
+    return session.decor.get();
+}
+
+class LibdecorToplevelRole final : public ToplevelRole {
+public:
+    LibdecorToplevelRole(libdecor* context, wl_surface* surface, const std::string& title,
+                         const std::string& appId, Events& events)
+        : surface_(surface), events_(events) {
+        static libdecor_frame_interface iface{.configure = Configure,
+                                              .close = Close,
+                                              .commit = Commit,
+                                              .dismiss_popup = DismissPopup};
+        frame_ = libdecor_decorate(context, surface, &iface, this);
+        libdecor_frame_set_title(frame_, title.c_str());
+        libdecor_frame_set_app_id(frame_, appId.c_str());
+        libdecor_frame_map(frame_);
+    }
+    ~LibdecorToplevelRole() override { libdecor_frame_unref(frame_); }
+
+    bool Valid() const { return frame_ != nullptr; }
+    void SetTitle(const std::string& utf8) override {
+        libdecor_frame_set_title(frame_, utf8.c_str());
+    }
+    xdg_surface* XdgSurface() const override { return libdecor_frame_get_xdg_surface(frame_); }
+    POINT InWindowGeometry(POINT surfacePoint) const override {
+        int x = 0;
+        int y = 0;
+        libdecor_frame_translate_coordinate(frame_, surfacePoint.x, surfacePoint.y, &x, &y);
+        return POINT{x, y};
+    }
+    void SetContentSize(int width, int height) override {
+        width_ = width;
+        height_ = height;
+    }
+
+private:
+    static void Configure(libdecor_frame* frame, libdecor_configuration* configuration,
+                          void* data) {
+        auto* self = static_cast<LibdecorToplevelRole*>(data);
+        int width = 0;
+        int height = 0;
+        std::optional<SIZE> asked;
+        if (libdecor_configuration_get_content_size(configuration, frame, &width, &height)) {
+            asked = AskedSize(width, height);
+        }
+        const SIZE size = asked.value_or(SIZE{self->width_, self->height_});
+        libdecor_state* state = libdecor_state_new(size.cx, size.cy);
+        libdecor_frame_commit(frame, state, configuration);
+        libdecor_state_free(state);
+        self->events_.Configured(asked);
+    }
+    static void Close(libdecor_frame*, void* data) {
+        static_cast<LibdecorToplevelRole*>(data)->events_.CloseRequested();
+    }
+    static void Commit(libdecor_frame*, void* data) {
+        wl_surface_commit(static_cast<LibdecorToplevelRole*>(data)->surface_);
+    }
+    static void DismissPopup(libdecor_frame*, const char*, void*) {}
+
+    wl_surface* surface_;
+    Events& events_;
+    libdecor_frame* frame_ = nullptr;
+    int width_ = 1;
+    int height_ = 1;
+};
+
+#endif
+
+} // namespace
+
+std::unique_ptr<ToplevelRole> MakeToplevelRole(Session& session, wl_surface* surface,
+                                               const std::string& title, const std::string& appId,
+                                               ToplevelRole::Events& events) {
+#ifdef SWIVLET_HAVE_LIBDECOR
+    if (libdecor* context = SessionDecor(session)) {
+        auto role = std::make_unique<LibdecorToplevelRole>(context, surface, title, appId, events);
+        if (role->Valid()) {
+            return role;
+        }
+    }
+#endif
+    return std::make_unique<XdgToplevelRole>(session, surface, title, appId, events);
+}
+
+} // namespace wayland

@@ -1,0 +1,45 @@
+#pragma once
+// The role of a top-level window's surface: an xdg_toplevel, decorated by
+// libdecor where it is there (it asks the compositor for server-side
+// decorations and draws its own title bar where the compositor draws none),
+// else a bare xdg_toplevel that asks for server-side decorations through
+// xdg-decoration when the compositor offers it.
+
+#include "wayland/session.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace wayland {
+
+class ToplevelRole {
+public:
+    class Events {
+    public:
+        // The compositor asked for a size (logical pixels), or left it to
+        // the window; the role has acknowledged it and the window commits.
+        virtual void Configured(std::optional<SIZE> logicalSize) = 0;
+        virtual void CloseRequested() = 0;
+
+    protected:
+        ~Events() = default;
+    };
+
+    virtual ~ToplevelRole() = default;
+    virtual void SetTitle(const std::string& utf8) = 0;
+    // For popups: their parent, and where a point of the surface lies in
+    // the parent's window geometry.
+    virtual xdg_surface* XdgSurface() const = 0;
+    virtual POINT InWindowGeometry(POINT surfacePoint) const = 0;
+    // The size the window commits next, logical pixels.
+    virtual void SetContentSize(int width, int height) = 0;
+};
+
+// Maps the surface as a top-level window titled title, with the app id that
+// names its desktop entry.
+std::unique_ptr<ToplevelRole> MakeToplevelRole(Session& session, wl_surface* surface,
+                                               const std::string& title, const std::string& appId,
+                                               ToplevelRole::Events& events);
+
+} // namespace wayland

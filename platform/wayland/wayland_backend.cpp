@@ -1,0 +1,181 @@
+#include "wayland/wayland_backend.h"
+
+#include "forms/timer_queue.h"
+#include "wayland/seat.h"
+#include "wayland/session.h"
+#include "wayland/wayland_window.h"
+
+#include <cerrno>
+#include <chrono>
+#include <limits>
+#include <poll.h>
+
+namespace wayland {
+namespace {
+
+constexpr int kDpiPerScale = 96;
+
+class WaylandBackend final : public forms::Backend {
+public:
+    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {
+        // The seat's devices and the keymap arrive before the first window.
+        if (wl_display_roundtrip(Display()) < 0) {
+            session_->display.ThrowLost();
+        }
+    }
+
+    std::unique_ptr<forms::BackendWindow> CreateWindow(const forms::WindowParams& params,
+                                                       forms::WindowListener& listener) override {
+        return std::make_unique<WaylandWindow>(session_, params, listener);
+    }
+
+    // The output's scale stands for the screen's resolution, as Xft.dpi does
+    // on X11: designs scale with it.
+    int ScreenDpi() const override { return kDpiPerScale * session_->scale; }
+
+    // A client learns neither the screen's size nor where its window is; the
+    // compositor keeps popups on the screen instead. The bounds are the
+    // coordinates of the top-level window under the pointer, wide enough
+    // that nothing placed in them is ever moved.
+    RECT ScreenBounds() const override { return RECT{-kFarAway, -kFarAway, kFarAway, kFarAway}; }
+
+    POINT PointerOnScreen() const override { return seat_.PointerInToplevel(); }
+
+    std::uint64_t NowMs() const override {
+        using namespace std::chrono;
+        return static_cast<std::uint64_t>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+
+    TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
+        return timers_.StartAfter(NowMs(), delayMs, std::move(callback));
+    }
+
+    void StopTimer(TimerId id) override { timers_.Stop(id); }
+
+    // Quit before Run makes Run return at once; either way Run clears it.
+    void Run() override {
+        struct ClearQuit {
+            bool& quit;
+            ~ClearQuit() { quit = false; }
+        } clearQuit{quitRequested_};
+        while (!quitRequested_) {
+            RunOnce();
+        }
+    }
+
+    void Quit() override { quitRequested_ = true; }
+
+private:
+    static constexpr LONG kFarAway = 1 << 20;
+
+    wl_display* Display() const { return session_->display.Get(); }
+
+    // A due timer, the owed exposes, then whatever the compositor sent; the
+    // windows are presented after each, so drawing shows at once.
+    void RunOnce() {
+        session_->display.ThrowIfBroken();
+        if (auto callback = timers_.TakeDue(NowMs())) {
+            session_->drawingMayHaveChanged = true;
+            (*callback)();
+            PresentAll();
+        }
+        if (quitRequested_) {
+            return;
+        }
+        const bool exposed = TellExposes();
+        const bool dispatched = DispatchEvents(exposed);
+        if (exposed || dispatched) {
+            PresentAll();
+        }
+        if (wl_display_flush(Display()) < 0 && errno != EAGAIN) {
+            session_->display.ThrowLost();
+        }
+    }
+
+    bool TellExposes() {
+        bool told = false;
+        while (!session_->pendingExposes.empty() && !quitRequested_) {
+            wl_surface* surface = session_->pendingExposes.front();
+            session_->pendingExposes.pop_front();
+            if (WaylandWindow* window = session_->Find(surface)) {
+                const SIZE size = window->ClientSize();
+                session_->drawingMayHaveChanged = true;
+                window->Listener().Exposed(RECT{0, 0, size.cx, size.cy});
+                told = true;
+            }
+        }
+        return told;
+    }
+
+    // Reads and dispatches events, waiting for them up to the next timer
+    // unless there is work already; true when any were dispatched.
+    bool DispatchEvents(bool dontWait) {
+        wl_display* display = Display();
+        int dispatched = 0;
+        while (wl_display_prepare_read(display) != 0) {
+            const int count = wl_display_dispatch_pending(display);
+            if (count < 0) {
+                session_->display.ThrowLost();
+            }
+            dispatched += count;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            session_->display.ThrowLost();
+        }
+        const bool wait = !dontWait && dispatched == 0 && session_->pendingExposes.empty();
+        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = poll(&fd, 1, wait ? TimeToNextTimerMs() : 0);
+        if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            if (wl_display_read_events(display) < 0) {
+                session_->display.ThrowLost();
+            }
+        } else {
+            wl_display_cancel_read(display);
+        }
+        const int count = wl_display_dispatch_pending(display);
+        if (count < 0) {
+            session_->display.ThrowLost();
+        }
+        return dispatched + count > 0;
+    }
+
+    int TimeToNextTimerMs() const {
+        const auto due = timers_.NextDueMs();
+        if (!due) {
+            return -1;
+        }
+        const std::uint64_t now = NowMs();
+        const std::uint64_t wait = *due > now ? *due - now : 0;
+        return static_cast<int>(std::min<std::uint64_t>(wait, std::numeric_limits<int>::max()));
+    }
+
+    // Drawing done in a handler reaches the compositor before the next wait.
+    void PresentAll() {
+        if (!session_->drawingMayHaveChanged) {
+            return;
+        }
+        session_->drawingMayHaveChanged = false;
+        for (WaylandWindow* window : session_->order) {
+            window->Present();
+        }
+    }
+
+    std::shared_ptr<Session> session_;
+    Seat seat_;
+    forms::TimerQueue timers_;
+    bool quitRequested_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<forms::Backend> MakeWaylandBackend() {
+    return std::make_unique<WaylandBackend>();
+}
+
+} // namespace wayland
+
+extern "C" forms::BackendFactory SwivletWaylandBackendFactory() {
+    return &wayland::MakeWaylandBackend;
+}

@@ -1,0 +1,316 @@
+#include "wayland/wayland_window.h"
+
+#include "forms/hint_placement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace wayland {
+namespace {
+
+// The desktop entries are named org.swivlet.<program> (cmake/Resources.cmake);
+// the compositor finds the icon through the app id.
+std::string AppId() {
+    return std::string("org.swivlet.") + program_invocation_short_name;
+}
+
+int RoundUpTo(int value, int multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+} // namespace
+
+WaylandWindow::DcHandle::~DcHandle() {
+    if (dc) {
+        DeleteDC(dc);
+    }
+}
+
+WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
+                             forms::WindowListener& listener)
+    : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
+      title_(params.titleUtf8), buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
+    session_->display.ThrowIfBroken();
+    if (kind_ == Kind::Child) {
+        parent_ = dynamic_cast<WaylandWindow*>(params.parent);
+        if (!parent_) {
+            throw std::invalid_argument("a child window needs a parent window of the same backend");
+        }
+    }
+    clientSize_ = ClientSizeFor(bounds_);
+    surface_.reset(wl_compositor_create_surface(session_->display.Compositor()));
+    wl_surface_set_buffer_scale(surface_.get(), session_->scale);
+    if (kind_ == Kind::Child) {
+        subsurface_.reset(wl_subcompositor_get_subsurface(session_->display.Subcompositor(),
+                                                          surface_.get(), parent_->Surface()));
+        // A child's drawing shows when it is committed, not with its parent's.
+        wl_subsurface_set_desync(subsurface_.get());
+        PlaceChild();
+    }
+    MakeImage(clientSize_);
+    session_->windows.emplace(surface_.get(), this);
+    session_->order.push_back(this);
+}
+
+WaylandWindow::~WaylandWindow() {
+    std::erase(session_->order, this);
+    session_->windows.erase(surface_.get());
+    std::erase(session_->pendingExposes, surface_.get());
+    if (session_->pointerToplevel == this) {
+        session_->pointerToplevel = nullptr;
+    }
+    for (WaylandWindow* window : session_->order) {
+        if (window->parent_ == this) {
+            window->parent_ = nullptr; // its subsurface goes with this surface's role
+        }
+    }
+    popup_.reset();
+    toplevel_.reset();
+    subsurface_.reset();
+    surface_.reset();
+}
+
+void WaylandWindow::MakeImage(SIZE size) {
+    const int width = std::max<int>(size.cx, 1);
+    const int height = std::max<int>(size.cy, 1);
+    if (dc_.dc) {
+        DeleteDC(dc_.dc);
+        dc_.dc = HDC{};
+    }
+    image_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    if (cairo_surface_status(image_.get()) != CAIRO_STATUS_SUCCESS) {
+        throw forms::BackendError("cannot make the image of a Wayland window");
+    }
+    dc_.dc = CreateSurfaceDC(image_.get());
+    if (!dc_.dc) {
+        throw forms::BackendError("cannot make a device context for a Wayland window");
+    }
+}
+
+SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
+    const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
+    return SIZE{std::max<LONG>(bounds.right - bounds.left - frame.left - frame.right, 0),
+                std::max<LONG>(bounds.bottom - bounds.top - frame.top - frame.bottom, 0)};
+}
+
+WaylandWindow* WaylandWindow::Toplevel() {
+    WaylandWindow* window = this;
+    while (window->parent_) {
+        window = window->parent_;
+    }
+    return window->IsTopLevel() ? window : nullptr;
+}
+
+POINT WaylandWindow::OffsetInToplevel() const {
+    POINT offset{0, 0};
+    for (const WaylandWindow* window = this; window && window->kind_ == Kind::Child;
+         window = window->parent_) {
+        offset.x += window->bounds_.left;
+        offset.y += window->bounds_.top;
+    }
+    return offset;
+}
+
+void WaylandWindow::Show() {
+    if (shown_) {
+        return;
+    }
+    shown_ = true;
+    switch (kind_) {
+    case Kind::TopLevel:
+        toplevel_ = MakeToplevelRole(*session_, surface_.get(), title_, AppId(), *this);
+        toplevel_->SetContentSize(Logical(clientSize_.cx), Logical(clientSize_.cy));
+        break;
+    case Kind::Child:
+        session_->pendingExposes.push_back(surface_.get());
+        break;
+    case Kind::Popup:
+        ShowPopup();
+        break;
+    }
+}
+
+void WaylandWindow::Hide() {
+    if (!shown_) {
+        return;
+    }
+    shown_ = false;
+    configured_ = false;
+    // Without a buffer the surface is unmapped; a role made again later
+    // needs a surface with none.
+    wl_surface_attach(surface_.get(), nullptr, 0, 0);
+    wl_surface_commit(surface_.get());
+    bufferAttached_ = false;
+    popup_.reset();
+    toplevel_.reset();
+}
+
+void WaylandWindow::SetTitle(std::string_view utf8) {
+    title_ = utf8;
+    if (toplevel_) {
+        toplevel_->SetTitle(title_);
+    }
+}
+
+void WaylandWindow::SetBounds(const RECT& bounds) {
+    bounds_ = bounds;
+    if (kind_ == Kind::Child) {
+        PlaceChild();
+    }
+    // A client cannot place its top-level window: only the size applies.
+    AdoptSize(ClientSizeFor(bounds));
+    if (toplevel_) {
+        toplevel_->SetContentSize(Logical(clientSize_.cx), Logical(clientSize_.cy));
+    }
+}
+
+void WaylandWindow::AdoptSize(SIZE size) {
+    if (size.cx == clientSize_.cx && size.cy == clientSize_.cy) {
+        return;
+    }
+    clientSize_ = size;
+    MakeImage(size);
+}
+
+void WaylandWindow::PlaceChild() {
+    if (!subsurface_) {
+        return;
+    }
+    wl_subsurface_set_position(subsurface_.get(), Logical(bounds_.left), Logical(bounds_.top));
+    // The position applies with the parent's next commit.
+    session_->drawingMayHaveChanged = true;
+}
+
+void WaylandWindow::ShowPopup() {
+    WaylandWindow* parent = session_->pointerToplevel;
+    if (!parent || !parent->toplevel_) {
+        for (WaylandWindow* window : session_->order) {
+            if (window->IsTopLevel() && window->toplevel_) {
+                parent = window;
+                break;
+            }
+        }
+    }
+    if (!parent || !parent->toplevel_ || !parent->toplevel_->XdgSurface()) {
+        return; // nothing to attach a hint to; it stays unseen
+    }
+    Owned<xdg_positioner> positioner(xdg_wm_base_create_positioner(session_->display.WmBase()));
+    // The class library places a hint a fixed distance below the pointer;
+    // the anchor spans that distance, so that a hint that does not fit below
+    // flips to above the pointer, as it does on X11.
+    const int width = std::max(1, Logical(clientSize_.cx));
+    const int height = std::max(1, Logical(clientSize_.cy));
+    const POINT below =
+        parent->toplevel_->InWindowGeometry(POINT{Logical(bounds_.left), Logical(bounds_.top)});
+    const int gap = std::max(1, Logical(forms::kHintPointerOffset));
+    xdg_positioner_set_size(positioner.get(), width, height);
+    xdg_positioner_set_anchor_rect(positioner.get(), below.x, below.y - gap, 1, gap);
+    xdg_positioner_set_anchor(positioner.get(), XDG_POSITIONER_ANCHOR_BOTTOM_LEFT);
+    xdg_positioner_set_gravity(positioner.get(), XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+    xdg_positioner_set_constraint_adjustment(positioner.get(),
+                                             XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
+                                                 XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_FLIP_Y |
+                                                 XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+    PopupRole role;
+    role.xdgSurface.reset(xdg_wm_base_get_xdg_surface(session_->display.WmBase(), surface_.get()));
+    static const xdg_surface_listener surfaceListener{.configure = PopupSurfaceConfigure};
+    xdg_surface_add_listener(role.xdgSurface.get(), &surfaceListener, this);
+    role.popup.reset(xdg_surface_get_popup(role.xdgSurface.get(), parent->toplevel_->XdgSurface(),
+                                           positioner.get()));
+    static const xdg_popup_listener popupListener{.configure = PopupConfigure,
+                                                  .popup_done = PopupDone};
+    xdg_popup_add_listener(role.popup.get(), &popupListener, this);
+    popup_ = std::move(role);
+    wl_surface_commit(surface_.get());
+}
+
+void WaylandWindow::PopupSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    xdg_surface_ack_configure(surface, serial);
+    const bool first = !self->configured_;
+    self->configured_ = true;
+    if (first) {
+        self->session_->pendingExposes.push_back(self->surface_.get());
+    }
+    self->Present();
+}
+
+void WaylandWindow::PopupDone(void* data, xdg_popup*) {
+    // The compositor took the hint down; it is shown again when asked.
+    static_cast<WaylandWindow*>(data)->Hide();
+}
+
+void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
+    const bool first = !configured_;
+    configured_ = true;
+    if (logicalSize) {
+        const SIZE asked{logicalSize->cx * session_->scale, logicalSize->cy * session_->scale};
+        if (asked.cx != clientSize_.cx || asked.cy != clientSize_.cy) {
+            AdoptSize(asked);
+            listener_.Resized(asked.cx, asked.cy);
+            session_->drawingMayHaveChanged = true;
+        }
+    }
+    if (first) {
+        session_->pendingExposes.push_back(surface_.get());
+    }
+    Present();
+}
+
+void WaylandWindow::CloseRequested() {
+    session_->drawingMayHaveChanged = true;
+    listener_.CloseRequested();
+}
+
+bool WaylandWindow::CanPresent() const {
+    if (!shown_) {
+        return false;
+    }
+    return kind_ == Kind::Child || configured_;
+}
+
+void WaylandWindow::Present() {
+    if (!CanPresent()) {
+        presentOwed_ = shown_;
+        return;
+    }
+    const int scale = session_->scale;
+    const int width = RoundUpTo(std::max<int>(clientSize_.cx, 1), scale);
+    const int height = RoundUpTo(std::max<int>(clientSize_.cy, 1), scale);
+    ShmBuffer* buffer = buffers_.Acquire(width, height);
+    if (!buffer) {
+        presentOwed_ = true; // the next release presents
+        return;
+    }
+    presentOwed_ = false;
+    cairo_surface_flush(image_.get());
+    const unsigned char* source = cairo_image_surface_get_data(image_.get());
+    const int sourceStride = cairo_image_surface_get_stride(image_.get());
+    const int imageWidth = cairo_image_surface_get_width(image_.get());
+    const int imageHeight = cairo_image_surface_get_height(image_.get());
+    const int rows = std::min(imageHeight, height);
+    const auto rowBytes = static_cast<std::size_t>(std::min(imageWidth, width)) * 4;
+    if (rows < height || static_cast<int>(rowBytes) < buffer->Stride()) {
+        std::memset(buffer->Pixels(), 0,
+                    static_cast<std::size_t>(buffer->Stride()) * static_cast<std::size_t>(height));
+    }
+    for (int row = 0; row < rows; ++row) {
+        std::memcpy(buffer->Pixels() + static_cast<std::ptrdiff_t>(row) * buffer->Stride(),
+                    source + static_cast<std::ptrdiff_t>(row) * sourceStride, rowBytes);
+    }
+    wl_surface_attach(surface_.get(), buffer->Get(), 0, 0);
+    wl_surface_damage_buffer(surface_.get(), 0, 0, width, height);
+    buffer->MarkBusy();
+    wl_surface_commit(surface_.get());
+    bufferAttached_ = true;
+}
+
+void WaylandWindow::OnBufferReleased() {
+    if (presentOwed_) {
+        Present();
+    }
+}
+
+} // namespace wayland

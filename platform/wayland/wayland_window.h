@@ -1,0 +1,104 @@
+#pragma once
+// One native window: a wl_surface in one of three roles (a top-level xdg
+// window with its decorations, a subsurface for a child, an xdg popup for a
+// hint), the cairo image surface the window's DC draws on, and the shm
+// buffers that carry it to the compositor.
+//
+// The compositor keeps nothing for us and may still read the last committed
+// buffer, so drawing goes to the window's own image (which keeps every mark
+// until the window erases it) and each presentation copies it into a free
+// buffer. A new size makes a new, bare image.
+
+#include "forms/backend.h"
+#include "wayland/proxy.h"
+#include "wayland/session.h"
+#include "wayland/shm_buffers.h"
+#include "wayland/toplevel_role.h"
+
+#include <cairo.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace wayland {
+
+class WaylandWindow final : public forms::BackendWindow, private ToplevelRole::Events {
+public:
+    WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
+                  forms::WindowListener& listener);
+    ~WaylandWindow() override;
+    WaylandWindow(const WaylandWindow&) = delete;
+    WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+    HDC DC() override { return dc_.dc; }
+    void Show() override;
+    void Hide() override;
+    void SetTitle(std::string_view utf8) override;
+    // The compositor takes the icon from the desktop entry the app id names.
+    void SetIcon(const forms::IconImage&) override {}
+    void SetBounds(const RECT& bounds) override;
+    SIZE ClientSize() const override { return clientSize_; }
+    void Flush() override { Present(); }
+
+    // For the seat and the event loop.
+    forms::WindowListener& Listener() const { return listener_; }
+    bool IsTopLevel() const { return kind_ == forms::WindowParams::Kind::TopLevel; }
+    WaylandWindow* Toplevel();
+    // Where this window's client area starts in its top-level window's.
+    POINT OffsetInToplevel() const;
+    wl_surface* Surface() const { return surface_.get(); }
+    // Sends the image to the compositor when it can show it.
+    void Present();
+
+private:
+    using Kind = forms::WindowParams::Kind;
+    struct DcHandle {
+        HDC dc{};
+        ~DcHandle();
+    };
+    struct PopupRole {
+        Owned<xdg_surface> xdgSurface;
+        Owned<xdg_popup> popup;
+    };
+
+    // ToplevelRole::Events
+    void Configured(std::optional<SIZE> logicalSize) override;
+    void CloseRequested() override;
+
+    void MakeImage(SIZE size);
+    void ShowPopup();
+    void HidePopup();
+    void PlaceChild();
+    void ConfigurePopup();
+    static void PopupSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
+    static void PopupConfigure(void*, xdg_popup*, std::int32_t, std::int32_t, std::int32_t,
+                               std::int32_t) {}
+    static void PopupDone(void* data, xdg_popup* popup);
+    void AdoptSize(SIZE size);
+    SIZE ClientSizeFor(const RECT& bounds) const;
+    bool CanPresent() const;
+    void OnBufferReleased();
+    int Logical(int pixels) const { return pixels / session_->scale; }
+
+    std::shared_ptr<Session> session_;
+    forms::WindowListener& listener_;
+    Kind kind_;
+    WaylandWindow* parent_ = nullptr; // Child only
+    RECT bounds_;
+    SIZE clientSize_{0, 0};
+    std::string title_;
+    Owned<wl_surface> surface_;
+    Owned<wl_subsurface> subsurface_;
+    std::unique_ptr<ToplevelRole> toplevel_;
+    std::optional<PopupRole> popup_;
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image_{
+        nullptr, &cairo_surface_destroy};
+    DcHandle dc_;
+    ShmBuffers buffers_;
+    bool shown_ = false;
+    bool configured_ = false;  // the compositor let the role show a buffer
+    bool presentOwed_ = false; // drawing waits for a buffer or a configure
+    bool bufferAttached_ = false;
+};
+
+} // namespace wayland

@@ -1,0 +1,53 @@
+#pragma once
+// Plays a user at one Wayland window under weston and reads what the
+// compositor shows of it: press, move, key, wait, read pixels, all in the
+// window's client coordinates. The same few verbs as any backend's driver,
+// so that these tests can join a suite shared by the backends.
+
+#include "weston_session.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace waylandtest {
+
+using namespace std::chrono_literals;
+
+// Where a client area of the given size and colour shows on the screen: its
+// top-left pixel, found as the corner of a block of exactly that size.
+std::optional<x11test::WindowGeometry> FindClientArea(const x11test::RgbImage& screen,
+                                                      x11test::Rgb colour, int width, int height);
+
+class WaylandDriver {
+public:
+    // Waits until a client area of the size and colour shows; throws on
+    // timeout, with a picture of the screen written for the failure.
+    WaylandDriver(WestonSession& session, int width, int height, x11test::Rgb colour,
+                  std::chrono::milliseconds timeout = 10s);
+
+    const x11test::WindowGeometry& Where() const { return where_; }
+
+    void Press(int x, int y, x11test::MouseButton button = x11test::MouseButton::Left,
+               x11test::Held held = {});
+    void Move(int x, int y);
+    void Key(x11test::KeyName key, x11test::Held held = {});
+    // The client area as the screen shows it now.
+    x11test::RgbImage ReadPixels() const;
+    // Waits until the client area satisfies the predicate; the last image
+    // either way.
+    std::optional<x11test::RgbImage>
+    WaitForPixels(const std::function<bool(const x11test::RgbImage&)>& ok,
+                  std::chrono::milliseconds timeout = 5s) const;
+    // Waits until the client area differs from before, then settles.
+    x11test::RgbImage WaitForChange(const x11test::RgbImage& before) const;
+    // A part of the screen around the window, in client coordinates (for
+    // popups and decorations outside the client area).
+    x11test::RgbImage ReadScreenArea(int x, int y, int width, int height) const;
+
+private:
+    WestonSession& session_;
+    x11test::WindowGeometry where_;
+};
+
+} // namespace waylandtest

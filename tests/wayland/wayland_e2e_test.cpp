@@ -1,0 +1,351 @@
+// Both programs on a real compositor: weston nested in a private Xvfb, input
+// through XTEST into weston's window, pixels read from the screen weston
+// composed. DISPLAY is removed from the programs' environment, so nothing
+// can fall back to X11.
+
+#include "angle_arithmetic.h"
+#include "expected_press.h"
+#include "program_fixture.h"
+#include "wayland_driver.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace waylandtest {
+namespace {
+
+using x11test::Held;
+using x11test::KeyName;
+using x11test::MouseButton;
+using x11test::Process;
+using x11test::Rgb;
+using x11test::RgbImage;
+
+constexpr Rgb kFace{240, 240, 240};
+constexpr Rgb kHintBack{255, 255, 225};
+constexpr Rgb kBlack{0, 0, 0};
+// The Swivlet design's client area at 96 dpi (its outer size less the frame).
+constexpr int kSwivletWidth = 435 - 16;
+constexpr int kSwivletHeight = 300 - 39;
+constexpr int kCapsottaWidth = 435 - 16;
+constexpr int kCapsottaHeight = 300 - 39;
+
+#define WAYLANDTEST_REQUIRE_WESTON()                                                               \
+    X11TEST_SKIP_OR_FAIL_IF(WestonSession::Available()                                             \
+                                ? std::optional<std::string>()                                     \
+                                : std::optional<std::string>("weston or Xvfb is not installed"))
+
+class OnWeston : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WAYLANDTEST_REQUIRE_WESTON();
+        session_ = std::make_unique<WestonSession>();
+    }
+
+    // Starts the program on the compositor and waits for its client area.
+    WaylandDriver& Start(const std::string& program, int width, int height,
+                         std::vector<std::string> environment = {}) {
+        for (std::string& variable : session_->ClientEnvironment()) {
+            environment.push_back(std::move(variable));
+        }
+        program_ = std::make_unique<Process>(program, std::vector<std::string>{},
+                                             Process::Options{std::move(environment)});
+        driver_ = std::make_unique<WaylandDriver>(*session_, width, height, kFace);
+        return *driver_;
+    }
+
+    // The close button of the title bar libdecor draws right above the
+    // client area's top-right corner.
+    void ClickCloseButton() { driver_->Press(driver_->Where().width - 15, -12); }
+
+    std::unique_ptr<WestonSession> session_;
+    std::unique_ptr<Process> program_;
+    std::unique_ptr<WaylandDriver> driver_;
+};
+
+// --- Swivlet ----------------------------------------------------------------
+
+struct PressCase {
+    const char* name;
+    MouseButton button;
+    Held held;
+    int x, y;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwivletOnWeston : public OnWeston, public testing::WithParamInterface<PressCase> {};
+
+void ExpectPressDrawn(const RgbImage& before, const RgbImage& after, int x, int y, std::int32_t A,
+                      const runtime::NumberFormat& format = {}) {
+    for (int py = y - 1; py <= y; ++py) {
+        for (int px = x - 1; px <= x; ++px) {
+            EXPECT_EQ(after.PixelAt(px, py), kBlack) << "marker pixel " << px << "," << py;
+        }
+    }
+    const e2e::Comparison c = e2e::ComparePress(before, after, x, y, A, format, -16);
+    EXPECT_GT(c.inked, 40) << "the expected label has no ink";
+    EXPECT_LE(c.mismatched, c.Tolerated())
+        << c.mismatched << " of " << c.inked << " pixels differ from label "
+        << FormatAngleLabel(A, format) << " at " << x << "," << y;
+}
+
+TEST_P(SwivletOnWeston, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
+    const PressCase& c = GetParam();
+    WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
+    const std::vector<std::int32_t> draws = e2e::FirstDraws(2);
+    const RgbImage bare = window.ReadPixels();
+    window.Press(60, 200, MouseButton::Left);
+    const RgbImage first = window.WaitForChange(bare);
+    ExpectPressDrawn(bare, first, 60, 200, draws[0]);
+    window.Press(c.x, c.y, c.button, c.held);
+    const RgbImage second = window.WaitForChange(first);
+    ExpectPressDrawn(first, second, c.x, c.y, draws[1]);
+    // The first press's marks are still there after the second frame.
+    EXPECT_EQ(second.PixelAt(59, 199), kBlack) << "the second frame lost the first press";
+    EXPECT_TRUE(program_->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, SwivletOnWeston,
+    testing::Values(PressCase{"Left", MouseButton::Left, {}, 150, 130},
+                    PressCase{"RightWithShift", MouseButton::Right, {true, false}, 300, 80},
+                    PressCase{"MiddleWithCtrl", MouseButton::Middle, {false, true}, 200, 60},
+                    PressCase{"DoubleClick", MouseButton::Left, {}, 62, 202}),
+    [](const testing::TestParamInfo<PressCase>& param) { return param.param.name; });
+
+TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
+    WaylandDriver& window =
+        Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"LC_ALL=de_DE.UTF-8"});
+    const RgbImage before = window.ReadPixels();
+    window.Press(150, 130);
+    ExpectPressDrawn(before, window.WaitForChange(before), 150, 130, e2e::FirstDraws(1).front(),
+                     runtime::NumberFormat{',', ','});
+}
+
+TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
+    const auto config = std::filesystem::temp_directory_path() / "no-fonts-wayland.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    WaylandDriver& window =
+        Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"FONTCONFIG_FILE=" + config.string()});
+    const RgbImage before = window.ReadPixels();
+    window.Press(150, 97);
+    EXPECT_EQ(window.WaitForChange(before).PixelAt(150, 97), kBlack);
+    ClickCloseButton();
+    const auto status = program_->WaitForExit(5s);
+    ASSERT_TRUE(status) << "the title bar's close button did not end the program";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+}
+
+TEST_F(OnWeston, LosingTheCompositorEndsWithOneLineAndStatus1) {
+    Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
+    session_->KillCompositor();
+    const auto status = program_->WaitForExit(5s);
+    ASSERT_TRUE(status) << "hangs after the compositor went away";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    const std::string& said = program_->Stderr();
+    EXPECT_NE(said.find("lost the connection to Wayland display \"swivlet-test\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Wayland libraries are mapped exactly when the programs run on Wayland.
+bool MapsWaylandLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const std::string text(std::istreambuf_iterator<char>(maps), {});
+    return text.find("libwayland-client") != std::string::npos ||
+           text.find("libplatform_wayland") != std::string::npos;
+}
+
+TEST_F(OnWeston, TheWaylandBackendIsLoadedOnWaylandOnly) {
+    Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
+    EXPECT_TRUE(MapsWaylandLibraries(program_->Pid()));
+
+    // The same program on the X server under weston, with the compositor
+    // still reachable but X11 forced, then with no compositor to find.
+    const std::string display = "DISPLAY=" + session_->X().Name();
+    for (const std::vector<std::string>& environment :
+         {std::vector<std::string>{display, "SWIVLET_BACKEND=x11"},
+          std::vector<std::string>{display, "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}}) {
+        Process onX11(SWIVLET_PATH, {}, Process::Options{environment});
+        const xcb_window_t window = session_->X().WaitForWindow("Rotierte Schrift");
+        EXPECT_FALSE(MapsWaylandLibraries(onX11.Pid()));
+        onX11.Kill();
+        EXPECT_TRUE(session_->X().WaitUntilGone(window, 2s));
+    }
+}
+
+// --- Start-up without a compositor -------------------------------------------
+
+struct ForcedCase {
+    const char* name;
+    std::vector<std::string> environment;
+    const char* said;
+};
+
+void PrintTo(const ForcedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ForcedBackend : public testing::TestWithParam<ForcedCase> {};
+
+TEST_P(ForcedBackend, ThatCannotStartGivesOneLineNamingItAndStatus1) {
+    const ForcedCase& c = GetParam();
+    const auto runtime = std::filesystem::temp_directory_path();
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    Process program(SWIVLET_PATH, {}, Process::Options{environment});
+    const auto status = program.WaitForExit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    const std::string& said = program.Stderr();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ForcedBackend,
+    testing::Values(
+        ForcedCase{"WaylandWithoutCompositor",
+                   {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=no-such-socket", "DISPLAY"},
+                   "cannot connect to Wayland display \"no-such-socket\""},
+        ForcedCase{"X11WithoutServer",
+                   {"SWIVLET_BACKEND=x11", "DISPLAY=:9876", "WAYLAND_DISPLAY"},
+                   "cannot open X display \":9876\""},
+        ForcedCase{"UnknownName", {"SWIVLET_BACKEND=quartz"}, "SWIVLET_BACKEND=\"quartz\""}),
+    [](const testing::TestParamInfo<ForcedCase>& param) { return param.param.name; });
+
+// --- Capsotta ----------------------------------------------------------------
+
+struct ButtonPlace {
+    const char* name;
+    int left, top;
+    static constexpr int kWidth = 65;
+    static constexpr int kHeight = 24;
+    int CentreX() const { return left + kWidth / 2; }
+    int CentreY() const { return top + kHeight / 2; }
+};
+constexpr ButtonPlace kButton1{"Button1", 123, 86};
+constexpr ButtonPlace kButton2{"Button2", 145, 23};
+constexpr ButtonPlace kButton3{"Button3", 123, 127};
+
+struct HintCase {
+    const ButtonPlace* button;
+    int lines; // 0: no hint
+};
+
+void PrintTo(const HintCase& c, std::ostream* os) {
+    *os << c.button->name;
+}
+
+// Rows of an image that hold dark text, counted as separate bands.
+int TextBands(const RgbImage& image) {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 2; y < image.Height() - 2; ++y) {
+        bool ink = false;
+        for (int x = 2; x < image.Width() - 2 && !ink; ++x) {
+            const Rgb c = image.PixelAt(x, y);
+            ink = c.r + c.g + c.b < 3 * 128;
+        }
+        bands += ink && !inBand;
+        inBand = ink;
+    }
+    return bands;
+}
+
+// The hint's own area, found from its top-left corner: as far right and
+// down as its background runs along its second row and column.
+RgbImage HintAt(const RgbImage& area) {
+    int width = 2;
+    while (width < area.Width() && area.PixelAt(width, 2) != kFace &&
+           area.PixelAt(width, 2) != Rgb{0x20, 0x40, 0x60}) {
+        ++width;
+    }
+    int height = 2;
+    while (height < area.Height() && area.PixelAt(2, height) == kHintBack) {
+        ++height;
+    }
+    RgbImage hint(width, height + 1);
+    for (int y = 0; y < hint.Height() && y < area.Height(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            hint.SetPixel(x, y, area.PixelAt(x, y));
+        }
+    }
+    return hint;
+}
+
+class CapsottaHintsOnWeston : public OnWeston, public testing::WithParamInterface<HintCase> {};
+
+TEST_P(CapsottaHintsOnWeston, RestingOnAButtonShowsItsHintBelowThePointer) {
+    const HintCase& c = GetParam();
+    WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
+    const int x = c.button->CentreX();
+    const int y = c.button->CentreY();
+    window.Move(x - 3, y - 3); // entering, then resting
+    window.Move(x, y);
+    // The hint's corner is 20 pixels below the pointer, in its column.
+    const auto shows = [&] { return window.ReadScreenArea(x, y + 20, 4, 4).PixelAt(2, 2); };
+    const bool shown = x11test::WaitUntil([&] { return shows() == kHintBack; }, 1500ms);
+    if (c.lines == 0) {
+        EXPECT_FALSE(shown) << c.button->name << " shows a hint";
+        return;
+    }
+    ASSERT_TRUE(shown) << "no hint below the pointer over " << c.button->name;
+    std::this_thread::sleep_for(100ms); // its text, drawn in the same frame, settles
+    const RgbImage hint = HintAt(window.ReadScreenArea(x, y + 20, 300, 120));
+    EXPECT_EQ(TextBands(hint), c.lines);
+    EXPECT_GT(hint.Width(), 60);
+    // It goes after its time-out of 2.5 s.
+    EXPECT_TRUE(x11test::WaitUntil([&] { return shows() != kHintBack; }, 4s)) << "the hint stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, CapsottaHintsOnWeston,
+                         testing::Values(HintCase{&kButton1, 2}, HintCase{&kButton2, 0},
+                                         HintCase{&kButton3, 3}),
+                         [](const testing::TestParamInfo<HintCase>& param) {
+                             return param.param.button->name;
+                         });
+
+// Dark pixels on the rows where a focus rectangle runs inside a button.
+int FocusMarks(const RgbImage& window, const ButtonPlace& b) {
+    int marks = 0;
+    for (int x = b.left + 4; x < b.left + ButtonPlace::kWidth - 4; ++x) {
+        for (int y : {b.top + 3, b.top + 4, b.top + ButtonPlace::kHeight - 5,
+                      b.top + ButtonPlace::kHeight - 4}) {
+            const Rgb c = window.PixelAt(x, y);
+            marks += c.r + c.g + c.b < 3 * 128;
+        }
+    }
+    return marks;
+}
+
+TEST_F(OnWeston, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
+    WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
+    const auto focusedOn = [&](const ButtonPlace& b) {
+        return window
+            .WaitForPixels([&](const RgbImage& image) { return FocusMarks(image, b) > 10; })
+            .has_value();
+    };
+    window.Move(20, 200); // over the window, away from the buttons
+    EXPECT_TRUE(focusedOn(kButton1));
+    window.Key(KeyName::Tab);
+    EXPECT_TRUE(focusedOn(kButton2)) << "Tab";
+    window.Key(KeyName::Tab, Held{true, false});
+    EXPECT_TRUE(focusedOn(kButton1)) << "Shift+Tab";
+    window.Key(KeyName::Space);
+    window.Key(KeyName::Return);
+    EXPECT_TRUE(program_->Running());
+    ClickCloseButton();
+    const auto status = program_->WaitForExit(5s);
+    ASSERT_TRUE(status) << "the title bar's close button did not end the program";
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+}
+
+} // namespace
+} // namespace waylandtest
