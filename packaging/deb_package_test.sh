@@ -115,7 +115,7 @@ expected="$scratch/expected"
                    platform_startup platform_x11; do
         echo "usr/$platform_libdir/lib$library.so"
     done
-    for id in org.swivlet.Capsotta org.swivlet.Swivlet; do
+    for id in org.swivlet.capsotta org.swivlet.swivlet; do
         echo "usr/share/applications/$id.desktop"
         echo "usr/share/icons/hicolor/32x32/apps/$id.png"
         echo "usr/share/metainfo/$id.metainfo.xml"

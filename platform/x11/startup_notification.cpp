@@ -94,9 +94,8 @@ std::string StartupRemoveMessage(std::string_view id) {
 std::vector<std::string> XMessageChunks(std::string_view message) {
     std::string bytes(message);
     bytes += '\0';
-    bytes.resize((bytes.size() + kXMessageChunkBytes - 1) / kXMessageChunkBytes *
-                     kXMessageChunkBytes,
-                 '\0');
+    bytes.resize(
+        (bytes.size() + kXMessageChunkBytes - 1) / kXMessageChunkBytes * kXMessageChunkBytes, '\0');
     std::vector<std::string> chunks;
     for (std::size_t at = 0; at < bytes.size(); at += kXMessageChunkBytes) {
         chunks.push_back(bytes.substr(at, kXMessageChunkBytes));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,12 +22,10 @@ using namespace std::chrono_literals;
 
 const std::string kTitle = "Form1";
 
-template <typename T>
-struct FreeReply {
+template <typename T> struct FreeReply {
     void operator()(T* reply) const { std::free(reply); }
 };
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply<T>>;
+template <typename T> using Reply = std::unique_ptr<T, FreeReply<T>>;
 
 // What a launcher sees on the root window: the X messages of startup
 // notification, reassembled from their client messages, and which windows
@@ -42,8 +41,8 @@ public:
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         begin_ = Atom("_NET_STARTUP_INFO_BEGIN");
         info_ = Atom("_NET_STARTUP_INFO");
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE |
-                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        const std::uint32_t mask =
+            XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
         Reply<xcb_get_input_focus_reply_t>(
             xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // in effect now
@@ -175,8 +174,9 @@ protected:
         }
         Reply<xcb_get_atom_name_reply_t> name(
             xcb_get_atom_name_reply(c, xcb_get_atom_name(c, reply->type), nullptr));
-        return name ? std::string(xcb_get_atom_name_name(name.get()),
-                                  static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())))
+        return name ? std::string(
+                          xcb_get_atom_name_name(name.get()),
+                          static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())))
                     : std::string();
     }
 };
@@ -254,13 +254,55 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, WmClass,
-    testing::Values(ClassCase{"Plain", {"RESOURCE_NAME"}, nullptr, "Capsotta\0Capsotta\0"s},
-                    ClassCase{"ResourceName", {"RESOURCE_NAME=hinweis"}, nullptr,
-                              "hinweis\0Capsotta\0"s},
-                    ClassCase{"EmptyResourceName", {"RESOURCE_NAME="}, nullptr,
-                              "Capsotta\0Capsotta\0"s},
-                    ClassCase{"ThroughALink", {"RESOURCE_NAME"}, "kapsel", "kapsel\0Capsotta\0"s}),
+    testing::Values(
+        ClassCase{"Plain", {"RESOURCE_NAME"}, nullptr, "Capsotta\0Capsotta\0"s},
+        ClassCase{"ResourceName", {"RESOURCE_NAME=hinweis"}, nullptr, "hinweis\0Capsotta\0"s},
+        ClassCase{"EmptyResourceName", {"RESOURCE_NAME="}, nullptr, "Capsotta\0Capsotta\0"s},
+        ClassCase{"ThroughALink", {"RESOURCE_NAME"}, "kapsel", "kapsel\0Capsotta\0"s}),
     [](const testing::TestParamInfo<ClassCase>& param) { return param.param.name; });
+
+struct EntryCase {
+    const char* name;
+    const char* path;
+    const char* title;
+    const char* entry; // the desktop entry the build made for it
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The value of a key in a desktop entry's main group.
+std::string DesktopValue(const std::string& entry, const std::string& key) {
+    std::ifstream in(entry);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with(key + "=")) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return {};
+}
+
+class DesktopEntry : public DesktopTest, public testing::WithParamInterface<EntryCase> {};
+
+// A desktop matches the window to its entry by StartupWMClass.
+TEST_P(DesktopEntry, NamesTheClassOfTheProgramsWindow) {
+    const EntryCase& c = GetParam();
+    ASSERT_TRUE(std::filesystem::exists(c.entry)) << c.entry;
+    const xcb_window_t window = Start(c.path, c.title, {}, {"RESOURCE_NAME"});
+    const std::string wmClass = x_->PropertyBytes(window, "WM_CLASS");
+    const std::size_t instanceEnd = wmClass.find('\0');
+    ASSERT_NE(instanceEnd, std::string::npos) << wmClass;
+    EXPECT_EQ(DesktopValue(c.entry, "StartupWMClass") + '\0', wmClass.substr(instanceEnd + 1));
+    EXPECT_EQ(DesktopValue(c.entry, "StartupNotify"), "true");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, DesktopEntry,
+    testing::Values(EntryCase{"Swivlet", SWIVLET_PATH, "Rotierte Schrift", SWIVLET_DESKTOP_ENTRY},
+                    EntryCase{"Capsotta", CAPSOTTA_PATH, "Form1", CAPSOTTA_DESKTOP_ENTRY}),
+    [](const testing::TestParamInfo<EntryCase>& param) { return param.param.name; });
 
 } // namespace
 } // namespace e2e
