@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -230,24 +231,40 @@ void PrintTo(const ClassCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A scratch folder of symbolic links, gone with the test.
+class LinkFolder {
+public:
+    explicit LinkFolder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {}
+    ~LinkFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    LinkFolder(const LinkFolder&) = delete;
+    LinkFolder& operator=(const LinkFolder&) = delete;
+
+    // A link called name to target; its path.
+    std::string Link(const std::string& target, const std::string& name) const {
+        std::filesystem::create_directories(path_);
+        std::filesystem::create_symlink(target, path_ / name);
+        return (path_ / name).string();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
 class WmClass : public DesktopTest, public testing::WithParamInterface<ClassCase> {};
 
 TEST_P(WmClass, InstanceFromResourceNameOrHowItWasStartedClassFromTheProgram) {
     const ClassCase& c = GetParam();
     std::string path = CAPSOTTA_PATH;
-    std::optional<std::filesystem::path> linkDir;
+    const LinkFolder links(std::string("wm-class-") + c.name);
     if (c.startedAs) {
-        linkDir = std::filesystem::temp_directory_path() /
-                  ("wm-class-" + std::to_string(getpid()) + "-" + c.name);
-        std::filesystem::create_directories(*linkDir);
-        std::filesystem::create_symlink(CAPSOTTA_PATH, *linkDir / c.startedAs);
-        path = (*linkDir / c.startedAs).string();
+        path = links.Link(CAPSOTTA_PATH, c.startedAs);
     }
     const xcb_window_t window = Start(path, kTitle, {}, c.environment);
     EXPECT_EQ(x_->PropertyBytes(window, "WM_CLASS"), c.wmClass);
-    if (linkDir) {
-        std::filesystem::remove_all(*linkDir);
-    }
 }
 
 using namespace std::string_literals;
