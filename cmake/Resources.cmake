@@ -5,7 +5,10 @@
 #
 #   swivlet_add_program_resources(<target>)
 #   swivlet_install_program(<target> ID <reverse-dns id> NAME <display name>
-#                           SUMMARY <one line>)
+#                           SUMMARY <one line> SUMMARY_DE <the line in German>
+#                           KEYWORDS <word;...> KEYWORDS_DE <Wort;...>
+#                           DESCRIPTION <file of <p> paragraphs, English and xml:lang="de">
+#                           SCREENSHOT <PNG under docs/> CAPTION <line> CAPTION_DE <Zeile>)
 #   swivlet_install_platform_library(<target>)
 
 set(SWIVLET_RESOURCES_DIR "${PROJECT_SOURCE_DIR}/resources")
@@ -34,6 +37,12 @@ set(SWIVLET_FILE_DESCRIPTION_ANSI "\\xCA\\xEE\\xEC\\xEF\\xE8\\xEB\\xFF\\xF6\\xE8
 
 set(SWIVLET_RELEASE_DATE "2026-12-22")
 set(SWIVLET_DEVELOPER "The Swivlet developers")
+# The project's site, the domain of its maintainer address too. It publishes
+# the checkout's docs/ folder, so a screenshot's address is the site's
+# docs/<file> (resources_install_layout checks that the file exists).
+set(SWIVLET_HOMEPAGE "https://swivlet.example.org/")
+set(SWIVLET_SCREENSHOT_BASE_URL "${SWIVLET_HOMEPAGE}docs/")
+set(SWIVLET_DOCS_DIR "${PROJECT_SOURCE_DIR}/docs")
 
 # --- The resources as objects that a program links ----------------------------
 
@@ -73,15 +82,29 @@ function(swivlet_xml_escape out text)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The width and height of a PNG file, from its IHDR chunk.
+function(swivlet_png_size file out_width out_height)
+    file(READ "${file}" header LIMIT 24 HEX)
+    if(NOT header MATCHES "^89504e470d0a1a0a........49484452(........)(........)$")
+        message(FATAL_ERROR "${file} is not a PNG file")
+    endif()
+    math(EXPR width "0x${CMAKE_MATCH_1}")
+    math(EXPR height "0x${CMAKE_MATCH_2}")
+    set(${out_width} ${width} PARENT_SCOPE)
+    set(${out_height} ${height} PARENT_SCOPE)
+endfunction()
+
 # Installs the program <target> to the binary folder with what a desktop needs
 # to list and launch it: <id>.desktop, <id>.metainfo.xml and the icon <id>.png.
+# The desktop entry's path is the target's property SWIVLET_DESKTOP_ENTRY.
 function(swivlet_install_program target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "ID;NAME;SUMMARY" "")
+    set(texts ID NAME SUMMARY SUMMARY_DE DESCRIPTION SCREENSHOT CAPTION CAPTION_DE)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "${texts}" "KEYWORDS;KEYWORDS_DE")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "swivlet_install_program(${target}): unknown arguments "
                             "${arg_UNPARSED_ARGUMENTS}")
     endif()
-    foreach(required ID NAME SUMMARY)
+    foreach(required ${texts} KEYWORDS KEYWORDS_DE)
         if("${arg_${required}}" STREQUAL "")
             message(FATAL_ERROR "swivlet_install_program(${target}): ${required} is missing")
         endif()
@@ -96,9 +119,52 @@ function(swivlet_install_program target)
     # The templates name the executable by a generator expression, which
     # file(GENERATE) resolves once the target's file name is known.
     set(program_file "$<TARGET_FILE_NAME:${target}>")
+    # The class of the program's windows (WM_CLASS): its file name with a
+    # capital first letter.
+    get_target_property(wm_class ${target} OUTPUT_NAME)
+    if(NOT wm_class)
+        set(wm_class "${target}")
+    endif()
+    string(SUBSTRING "${wm_class}" 0 1 first)
+    string(SUBSTRING "${wm_class}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    set(wm_class "${first}${rest}")
+
+    # A desktop entry's lists end with a semicolon; the metainfo lists the
+    # same words, the German ones marked as such.
+    string(JOIN ";" keywords ${arg_KEYWORDS} "")
+    string(JOIN ";" keywords_de ${arg_KEYWORDS_DE} "")
+    set(keywords_xml "")
+    foreach(language "" _DE)
+        set(lang_attribute "")
+        if(language)
+            set(lang_attribute " xml:lang=\"de\"")
+        endif()
+        foreach(word ${arg_KEYWORDS${language}})
+            swivlet_xml_escape(word_xml "${word}")
+            string(APPEND keywords_xml "    <keyword${lang_attribute}>${word_xml}</keyword>\n")
+        endforeach()
+    endforeach()
+    string(STRIP "${keywords_xml}" keywords_xml)
+    set(keywords_xml "    ${keywords_xml}")
+
     swivlet_xml_escape(name_xml "${arg_NAME}")
     swivlet_xml_escape(summary_xml "${arg_SUMMARY}")
+    swivlet_xml_escape(summary_de_xml "${arg_SUMMARY_DE}")
+    swivlet_xml_escape(caption_xml "${arg_CAPTION}")
+    swivlet_xml_escape(caption_de_xml "${arg_CAPTION_DE}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${arg_DESCRIPTION}")
+    file(READ "${arg_DESCRIPTION}" description_xml)
+    string(STRIP "${description_xml}" description_xml)
+    string(REPLACE "\n" "\n    " description_xml "    ${description_xml}")
+
+    set(screenshot "${SWIVLET_DOCS_DIR}/${arg_SCREENSHOT}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${screenshot}")
+    swivlet_png_size("${screenshot}" screenshot_width screenshot_height)
+    set(screenshot_url "${SWIVLET_SCREENSHOT_BASE_URL}${arg_SCREENSHOT}")
+
     set(out "${CMAKE_CURRENT_BINARY_DIR}/${arg_ID}")
+    set_property(TARGET ${target} PROPERTY SWIVLET_DESKTOP_ENTRY "${out}.desktop")
     configure_file("${SWIVLET_RESOURCES_DIR}/program.desktop.in" "${out}.desktop.in" @ONLY)
     configure_file("${SWIVLET_RESOURCES_DIR}/program.metainfo.xml.in" "${out}.metainfo.xml.in"
                    @ONLY)

@@ -119,7 +119,7 @@ expected="$scratch/expected"
     if [ -e "$build_dir/lib/libplatform_wayland.so" ]; then
         echo "usr/$platform_libdir/libplatform_wayland.so"
     fi
-    for id in org.swivlet.Capsotta org.swivlet.Swivlet; do
+    for id in org.swivlet.capsotta org.swivlet.swivlet; do
         echo "usr/share/applications/$id.desktop"
         echo "usr/share/icons/hicolor/32x32/apps/$id.png"
         echo "usr/share/metainfo/$id.metainfo.xml"

@@ -3,6 +3,8 @@
 #include "forms/handler_guard.h"
 #include "forms/hint_placement.h"
 #include "forms/hint_text.h"
+#include "forms/mul_div.h"
+#include "forms/screen_scaling.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -77,6 +79,12 @@ void HintWindow::EnsureWindow() {
     font.SetName(AnsiString(kHintFontName));
     font.SetHeight(kHintFontHeight);
     font.SetColor(clInfoText);
+    const int screenDpi = backend_.ScreenDpi();
+    if (screenDpi > 0 && screenDpi != kHintDesignDpi) {
+        ScaleFont(font, screenDpi, kHintDesignDpi);
+        padding_ = SIZE{MulDiv(kHintPaddingX, screenDpi, kHintDesignDpi),
+                        MulDiv(kHintPaddingY, screenDpi, kHintDesignDpi)};
+    }
     canvas_->GetBrush()->SetColor(clInfoBk);
     canvas_->GetPen()->SetColor(clWindowFrame);
 }
@@ -86,7 +94,7 @@ void HintWindow::TakeLines(std::string_view text, const RECT& screen) {
     lineHeight_ = GetTextMetricsA(canvas_->GetHandle(), &metrics) ? metrics.tmHeight : 0;
     if (lineHeight_ <= 0)
         lineHeight_ = std::max(1, canvas_->TextHeight("Wg"));
-    const int roomY = HeightOf(screen) - 2 * kHintPaddingY;
+    const int roomY = HeightOf(screen) - 2 * padding_.cy;
     const auto maxLines = static_cast<std::size_t>(std::max(1, roomY / lineHeight_));
     const auto maxBytes = static_cast<std::size_t>(WidthOf(screen));
 
@@ -100,8 +108,8 @@ SIZE HintWindow::MeasureLines(const RECT& screen) {
     for (const AnsiString& line : lines_)
         widest = std::max(widest, canvas_->TextWidth(line));
     const int lines = static_cast<int>(lines_.size());
-    const int width = widest + 2 * kHintPaddingX;
-    const int height = lines * lineHeight_ + 2 * kHintPaddingY;
+    const int width = widest + 2 * padding_.cx;
+    const int height = lines * lineHeight_ + 2 * padding_.cy;
     return SIZE{std::clamp(width, 1, std::max(1, WidthOf(screen))),
                 std::clamp(height, 1, std::max(1, HeightOf(screen)))};
 }
@@ -112,8 +120,7 @@ void HintWindow::Paint() {
     const SIZE size = window_->ClientSize();
     canvas_->Rectangle(0, 0, size.cx, size.cy);
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        canvas_->TextOut(kHintPaddingX, kHintPaddingY + static_cast<int>(i) * lineHeight_,
-                         lines_[i]);
+        canvas_->TextOut(padding_.cx, padding_.cy + static_cast<int>(i) * lineHeight_, lines_[i]);
 }
 
 } // namespace forms

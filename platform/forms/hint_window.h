@@ -6,9 +6,10 @@
 //
 // Size: the widest line plus kHintPaddingX on each side by the lines times
 // the font's cell height plus kHintPaddingY above and below, never more than
-// the screen. What cannot show on a screen is left out: lines below its
-// height, and bytes of a line past its width in pixels (no glyph is narrower
-// than a pixel); so a huge text costs no more than a screenful.
+// the screen. The font height and the paddings are given at kHintDesignDpi
+// and scale to the screen's resolution, as a form's design does. What cannot show on a screen is
+// left out: lines below its height, and bytes of a line past its width in pixels (no glyph is
+// narrower than a pixel); so a huge text costs no more than a screenful.
 //
 // The popup is named by the text it shows (as UTF-8, its first
 // kHintTitleBytes bytes), so that the window system and the tools that read
@@ -33,6 +34,7 @@ inline constexpr std::string_view kHintFontName = "DejaVu Sans";
 inline constexpr int kHintFontHeight = -12;
 inline constexpr int kHintPaddingX = 4; // the frame and the space inside it
 inline constexpr int kHintPaddingY = 2;
+inline constexpr int kHintDesignDpi = 96;
 // Far under what one X request may carry, also after conversion to UTF-8.
 inline constexpr std::size_t kHintTitleBytes = 16 * 1024;
 
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<TCanvas> canvas_; // lets go of the window's context first
     std::vector<AnsiString> lines_;
     int lineHeight_ = 0;
+    SIZE padding_{kHintPaddingX, kHintPaddingY}; // at the screen's resolution
     bool visible_ = false;
 };
 

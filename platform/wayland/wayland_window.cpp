@@ -3,6 +3,7 @@
 #include "forms/hint_placement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -10,10 +11,14 @@
 namespace wayland {
 namespace {
 
-// The desktop entries are named org.swivlet.<program> (cmake/Resources.cmake);
-// the compositor finds the icon through the app id.
+// The desktop entries are named org.swivlet.<program in lower case>
+// (cmake/Resources.cmake); the compositor finds the icon through the app id.
 std::string AppId() {
-    return std::string("org.swivlet.") + program_invocation_short_name;
+    std::string id = "org.swivlet.";
+    for (const char* c = program_invocation_short_name; *c != '\0'; ++c) {
+        id += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return id;
 }
 
 int RoundUpTo(int value, int multiple) {

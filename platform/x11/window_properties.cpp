@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 #include <xcb/xcb_ewmh.h>
@@ -24,6 +26,30 @@ std::string HostName() {
     return name;
 }
 
+// ICCCM's order, the programs taking no -name option.
+std::string InstanceName() {
+    const char* resourceName = std::getenv("RESOURCE_NAME");
+    if (resourceName && *resourceName != '\0') {
+        return resourceName;
+    }
+    return program_invocation_short_name;
+}
+
+// The name of the executable itself, not of a link it was started by.
+std::string ProgramFileName() {
+    std::error_code error;
+    std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+    if (error) {
+        return program_invocation_short_name;
+    }
+    // What the kernel says of a file replaced while it runs, as by an upgrade.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (name.ends_with(kDeleted)) {
+        name.resize(name.size() - kDeleted.size());
+    }
+    return name;
+}
+
 std::uint32_t Length(std::string_view s) {
     return static_cast<std::uint32_t>(s.size());
 }
@@ -37,16 +63,19 @@ void SetTitleProperties(Connection& connection, xcb_window_t window, std::string
                           latin1.data());
 }
 
-std::string ClassHintValue(std::string_view programName) {
-    std::string instance(programName.empty() ? std::string_view("program") : programName);
-    std::string className = instance;
+std::string ClassHintValue(std::string_view instance, std::string_view programFile) {
+    constexpr std::string_view kUnknown = "program";
+    const std::string_view known = !programFile.empty() ? programFile
+                                   : !instance.empty()  ? instance
+                                                        : kUnknown;
+    std::string className(known);
     className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
-    return instance + '\0' + className + '\0';
+    return std::string(instance.empty() ? known : instance) + '\0' + className + '\0';
 }
 
 void SetIdentityProperties(Connection& connection, xcb_window_t window) {
     xcb_connection_t* c = connection.Get();
-    const std::string classHint = ClassHintValue(program_invocation_short_name);
+    const std::string classHint = ClassHintValue(InstanceName(), ProgramFileName());
     xcb_icccm_set_wm_class(c, window, Length(classHint), classHint.data());
     const std::string host = HostName();
     if (!host.empty()) {

@@ -21,7 +21,10 @@ class Connection;
 void SetTitleProperties(Connection& connection, xcb_window_t window, std::string_view utf8);
 
 // WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID, WM_PROTOCOLS (WM_DELETE_WINDOW)
-// and WM_HINTS (takes input, starts in the normal state).
+// and WM_HINTS (takes input, starts in the normal state). WM_CLASS names the
+// instance by RESOURCE_NAME when it is set, else by the file name the program
+// was started as; the class by the program's own file, which stays the same
+// however it was started.
 void SetIdentityProperties(Connection& connection, xcb_window_t window);
 
 // WM_NORMAL_HINTS: the position and size are the user's (USPosition, USSize),
@@ -32,8 +35,10 @@ void SetPlacementHints(Connection& connection, xcb_window_t window, const Placem
 // Marks an unmanaged window as a tooltip, for compositors.
 void SetTooltipType(Connection& connection, xcb_window_t window);
 
-// The WM_CLASS value, "instance\0Class\0", for a program name.
-std::string ClassHintValue(std::string_view programName);
+// The WM_CLASS value, "instance\0Class\0". The class is the program file's
+// name with a capital first letter; an empty instance is the program file's
+// name, and with neither known both are "program".
+std::string ClassHintValue(std::string_view instance, std::string_view programFile);
 
 // The _NET_WM_ICON value: width, height, then the pixels. Throws
 // std::invalid_argument when the sizes are negative or do not match the

@@ -128,6 +128,7 @@ void X11Window::SetUpProperties(const forms::WindowParams& params) {
         return;
     }
     SetIdentityProperties(Conn(), Id());
+    session_->startup.TagWindow(Conn(), Id());
     SetTitleProperties(Conn(), Id(), params.titleUtf8);
     LearnFrameExtents();
     SetPlacementHints(Conn(), Id(), placement_);
@@ -205,6 +206,11 @@ void X11Window::Show() {
     // would go wherever the pointer happens to be.
     if (IsTopLevel() && !Conn().WindowManagerRuns()) {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, Id(), XCB_CURRENT_TIME);
+    }
+    // The server handles requests in order: the launcher hears of the end of
+    // the launch after the window was mapped.
+    if (IsTopLevel()) {
+        session_->startup.Complete(Conn());
     }
     xcb_flush(c);
 }

@@ -108,6 +108,7 @@ struct HintCase {
     const ButtonPlace* button;
     const char* text; // as the hint window names it; empty: no hint window
     int lines;
+    int width, height; // of the hint window at 96 dpi
 };
 
 void PrintTo(const HintCase& c, std::ostream* os) {
@@ -132,13 +133,17 @@ TEST_P(CapsottaHints, RestingOnAButtonShowsItsHintOnItsLines) {
     const x11test::WindowGeometry form = x_->Geometry(window_);
     EXPECT_GE(hint.geometry.y, form.y + c.button->Top() + c.button->Height() / 2);
     EXPECT_GT(hint.geometry.width, 60);
+    // Font and window follow the screen's resolution; rounding to whole
+    // pixels moves them a little off the exact scale.
+    EXPECT_NEAR(hint.geometry.width, Scaled(c.width), Scaled(c.width) / 10) << "width";
+    EXPECT_NEAR(hint.geometry.height, Scaled(c.height), Scaled(c.height) / 10) << "height";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, CapsottaHints,
-    testing::Values(HintCase{&kButton1, "Dies ist ein \rzweizeiliger Hint", 2},
-                    HintCase{&kButton2, "", 0},
-                    HintCase{&kButton3, "Dies ist \rausch ein \rmehrzeiliger Hint", 3}),
+    testing::Values(HintCase{&kButton1, "Dies ist ein \rzweizeiliger Hint", 2, 105, 34},
+                    HintCase{&kButton2, "", 0, 0, 0},
+                    HintCase{&kButton3, "Dies ist \rausch ein \rmehrzeiliger Hint", 3, 111, 49}),
     [](const testing::TestParamInfo<HintCase>& param) { return param.param.button->name; });
 
 TEST_F(CapsottaTest, TheFreeAreaShowsNoHint) {

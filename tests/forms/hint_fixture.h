@@ -5,6 +5,7 @@
 #include "form_fixture.h"
 #include "forms/hint_controller.h"
 #include "forms/hint_window.h"
+#include "forms/mul_div.h"
 
 #include <optional>
 #include <string>
@@ -18,13 +19,14 @@ inline constexpr POINT kOnButton{30, 20}; // form client coordinates
 inline constexpr POINT kOnForm{150, 80};
 inline const char* const kTwoLines = "Dies ist ein \rzweizeiliger Hint";
 
-// The line height and widths the hint font gives, measured apart from the
-// window that shows it.
+// The line height and widths the hint font gives on a screen of dpi,
+// measured apart from the window that shows it.
 class HintFont {
 public:
-    HintFont() {
+    explicit HintFont(int dpi = forms::kHintDesignDpi) {
         canvas_.GetFont()->SetName(AnsiString(forms::kHintFontName));
-        canvas_.GetFont()->SetHeight(forms::kHintFontHeight);
+        canvas_.GetFont()->SetHeight(
+            forms::MulDiv(forms::kHintFontHeight, dpi, forms::kHintDesignDpi));
     }
     int LineHeight() {
         TEXTMETRICA metrics{};

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix and checks, for every program
 # that comes with a desktop entry, what a desktop needs to list and start it:
-# the entry and the AppStream metainfo (both through their validators), the
+# the entry and the AppStream metainfo (both through their validators, the
+# metainfo's down to its pedantic hints), the screenshots they name, the
 # icon, the program with its version record and icon, and that the program's
 # libraries resolve from the installed layout alone.
 #
-#   install_layout_test.sh <cmake> <build dir> <version>
+#   install_layout_test.sh <cmake> <build dir> <version> <screenshot base URL> <docs dir>
 set -euo pipefail
 
 cmake_command=$1
 build_dir=$2
 version=$3
+screenshot_base=$4
+docs_dir=$5
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -26,10 +29,38 @@ desktop_value() {
     sed -n "s/^$2=//p" "$1" | head -n 1
 }
 
+# "WIDTH HEIGHT" of a PNG file; nothing when it is none.
+png_size() {
+    # PNG signature, then IHDR with width and height (big-endian).
+    [ "$(od -An -tx1 -j0 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] || return 0
+    echo "$(od -An -tu4 --endian=big -j16 -N4 "$1" | tr -d ' ') $(od -An -tu4 --endian=big -j20 -N4 "$1" | tr -d ' ')"
+}
+
 is_png_32x32() {
-    # PNG signature, then IHDR with width and height 32 (big-endian).
-    [ "$(od -An -tx1 -j0 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] &&
-        [ "$(od -An -tx1 -j16 -N8 "$1" | tr -d ' \n')" = 0000002000000020 ]
+    [ "$(png_size "$1")" = "32 32" ]
+}
+
+# Every screenshot of the metainfo $1 is a file of the published docs folder,
+# of the size the metainfo gives.
+check_screenshots() {
+    local metainfo=$1 images=0 line url width height file
+    while IFS= read -r line; do
+        images=$((images + 1))
+        url=$(sed -n 's|.*<image[^>]*>\([^<]*\)</image>.*|\1|p' <<<"$line")
+        width=$(sed -n 's|.* width="\([0-9]*\)".*|\1|p' <<<"$line")
+        height=$(sed -n 's|.* height="\([0-9]*\)".*|\1|p' <<<"$line")
+        if [ "${url#"$screenshot_base"}" = "$url" ]; then
+            fail "$metainfo: screenshot $url is not under $screenshot_base"
+            continue
+        fi
+        file="$docs_dir/${url#"$screenshot_base"}"
+        if [ ! -f "$file" ]; then
+            fail "$metainfo: screenshot $url has no file $file"
+        elif [ "$(png_size "$file")" != "$width $height" ]; then
+            fail "$metainfo: $file is not the ${width} x ${height} PNG the metainfo says"
+        fi
+    done < <(grep '<image' "$metainfo")
+    [ "$images" -gt 0 ] || fail "$metainfo shows no screenshot"
 }
 
 check_program() {
@@ -42,6 +73,10 @@ check_program() {
     program=${program%% *}
     [ -x "$prefix/bin/$program" ] || fail "$id: Exec=$program is not in bin/"
     [ "$(desktop_value "$entry" Icon)" = "$id" ] || fail "$id: Icon= is not $id"
+    [ "$(desktop_value "$entry" StartupNotify)" = true ] || fail "$id: StartupNotify= is not true"
+    for key in Keywords 'Keywords\[de\]' 'Comment\[de\]' StartupWMClass; do
+        [ -n "$(desktop_value "$entry" "$key")" ] || fail "$id: no $key="
+    done
 
     icon="$prefix/share/icons/hicolor/32x32/apps/$id.png"
     if [ -f "$icon" ]; then
@@ -52,7 +87,16 @@ check_program() {
 
     metainfo="$prefix/share/metainfo/$id.metainfo.xml"
     if [ -f "$metainfo" ]; then
-        appstreamcli validate --no-net "$metainfo" || fail "$metainfo does not validate"
+        # --strict fails on everything but pedantic hints; those fail here.
+        local report
+        report=$(appstreamcli validate --pedantic --strict --explain --no-net "$metainfo" 2>&1) ||
+            fail "$metainfo does not validate"
+        if grep -q '^[EWIP]: ' <<<"$report"; then
+            fail "$metainfo has issues"
+        fi
+        echo "$report"
+        grep -q '<p xml:lang="de">' "$metainfo" || fail "$metainfo has no German description"
+        check_screenshots "$metainfo"
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
             fail "$metainfo does not launch $id.desktop"
         grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||

@@ -2,6 +2,7 @@
 // drawing on them shows, and how they go away.
 #include "backend_test_fixture.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace x11test {
@@ -90,6 +91,17 @@ TEST_F(X11BackendTest, TopLevelTellsWhoItIsAndThatItCanBeAskedToClose) {
     ASSERT_EQ(hints.size(), 18u);
     EXPECT_EQ(hints[0] & 0x203u, 0x203u);
     EXPECT_EQ(hints[17], 10u);
+}
+
+// A launch ID belongs to this launch alone: what the program starts later
+// must not end it or take part in it.
+TEST_F(X11BackendTest, ALaunchIdLeavesTheEnvironmentWithTheBackend) {
+    ScopedEnvironment id("DESKTOP_STARTUP_ID", "unit-test_TIME1");
+    const auto backend = x11::MakeX11Backend();
+    EXPECT_EQ(std::getenv("DESKTOP_STARTUP_ID"), nullptr);
+    Process child("env", {});
+    ASSERT_TRUE(child.WaitForExit(5s));
+    EXPECT_EQ(child.Stdout().find("DESKTOP_STARTUP_ID"), std::string::npos) << child.Stdout();
 }
 
 TEST_F(X11BackendTest, IconReadsBackAndMalformedIconsAreRefused) {

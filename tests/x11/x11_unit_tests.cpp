@@ -1,6 +1,7 @@
 // The backend's pure parts, without a server.
 #include "x11/event_translation.h"
 #include "x11/placement.h"
+#include "x11/startup_notification.h"
 #include "x11/window_properties.h"
 #include "x11/xresources.h"
 
@@ -143,12 +144,59 @@ TEST(PlacementTest, BoundsToXWindows) {
     }
 }
 
-TEST(WindowPropertiesTest, ClassHintIsInstanceAndCapitalisedClass) {
+TEST(WindowPropertiesTest, ClassHintIsInstanceAndTheProgramFilesCapitalisedName) {
     using namespace std::string_literals;
-    EXPECT_EQ(ClassHintValue("swivlet"), "swivlet\0Swivlet\0"s);
-    EXPECT_EQ(ClassHintValue("capsotta"), "capsotta\0Capsotta\0"s);
-    EXPECT_EQ(ClassHintValue("9lives"), "9lives\09lives\0"s);
-    EXPECT_EQ(ClassHintValue(""), "program\0Program\0"s);
+    struct Case {
+        std::string_view instance, programFile;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"Swivlet", "Swivlet", "Swivlet\0Swivlet\0"s},
+        {"capsotta", "capsotta", "capsotta\0Capsotta\0"s},
+        {"probe", "Capsotta", "probe\0Capsotta\0"s}, // RESOURCE_NAME or a link
+        {"9lives", "9lives", "9lives\09lives\0"s},
+        {"", "Swivlet", "Swivlet\0Swivlet\0"s}, // started with an empty argv[0]
+        {"swivlet", "", "swivlet\0Swivlet\0"s},
+        {"", "", "program\0Program\0"s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClassHintValue(c.instance, c.programFile), c.value)
+            << c.instance << " / " << c.programFile;
+    }
+}
+
+TEST(StartupNotificationTest, RemoveMessageQuotesTheId) {
+    struct Case {
+        std::string_view id, message;
+    };
+    const Case cases[] = {
+        {"plain_TIME42", R"(remove: ID="plain_TIME42")"},
+        {"with space", R"(remove: ID="with space")"},
+        {R"(a"b\c)", R"(remove: ID="a\"b\\c")"},
+        {"", R"(remove: ID="")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StartupRemoveMessage(c.id), c.message);
+    }
+}
+
+TEST(StartupNotificationTest, ChunksEndWithTheTerminatingNul) {
+    using namespace std::string_literals;
+    const std::string twenty(20, 'x');
+    struct Case {
+        std::string message;
+        std::vector<std::string> chunks;
+    };
+    const Case cases[] = {
+        {"", {std::string(20, '\0')}},
+        {"abc", {"abc"s + std::string(17, '\0')}},
+        {std::string(19, 'x'), {std::string(19, 'x') + '\0'}},
+        {twenty, {twenty, std::string(20, '\0')}}, // the NUL needs a chunk of its own
+        {twenty + "y", {twenty, "y"s + std::string(19, '\0')}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(XMessageChunks(c.message), c.chunks) << c.message.size() << " bytes";
+    }
 }
 
 TEST(WindowPropertiesTest, IconValueIsSizeThenPixels) {
