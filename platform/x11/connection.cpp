@@ -25,7 +25,12 @@ std::string DisplayFromEnvironment() {
     throw forms::BackendError("cannot open X display \"" + display + "\"");
 }
 
+// Null for a number the server has no screen for. libxcb reads a screen
+// number past int's range in DISPLAY as a negative one and still connects.
 xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
+    if (number < 0) {
+        return nullptr;
+    }
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; it.rem > 0 && i < number; ++i) {
         xcb_screen_next(&it);
@@ -63,8 +68,8 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
     }
     screen_ = ScreenOf(connection_.get(), screenNumber_);
     if (!screen_) {
-        throw forms::BackendError("X display \"" + displayName_ + "\" has no screen " +
-                                  std::to_string(screenNumber_));
+        throw forms::BackendError("cannot open X display \"" + displayName_ +
+                                  "\": it has no screen " + std::to_string(screenNumber_));
     }
     rootVisual_ = VisualOf(*screen_, screen_->root_visual);
     if (!rootVisual_) {
@@ -158,6 +163,24 @@ void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) 
                            : -1;
     // EINTR and the like: the caller loops and looks again.
     poll(&fd, 1, ms);
+}
+
+void Connection::SendExpectingErrors(const std::function<void()>& send) {
+    // No-operation requests mark where the requests begin and end.
+    constexpr std::size_t kRangesKept = 8;
+    const std::uint32_t before = xcb_no_operation(connection_.get()).sequence;
+    send();
+    const std::uint32_t after = xcb_no_operation(connection_.get()).sequence;
+    if (expectedErrors_.size() == kRangesKept) {
+        expectedErrors_.pop_front();
+    }
+    expectedErrors_.emplace_back(before, after);
+}
+
+bool Connection::ErrorExpected(const xcb_generic_error_t& error) const {
+    return std::ranges::any_of(expectedErrors_, [&](const auto& range) {
+        return error.full_sequence > range.first && error.full_sequence < range.second;
+    });
 }
 
 bool Connection::WindowManagerSupports(xcb_atom_t hint) {

@@ -58,6 +58,11 @@ public:
     // or the timeout (negative: none) has passed.
     void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
 
+    // Sends the requests that `send` makes, knowing that the server may refuse
+    // them: errors they bring are not told (ErrorExpected).
+    void SendExpectingErrors(const std::function<void()>& send);
+    bool ErrorExpected(const xcb_generic_error_t& error) const;
+
     // Whether the window manager announces the hint in _NET_SUPPORTED.
     bool WindowManagerSupports(xcb_atom_t hint);
     // Whether a window manager runs: someone redirects the root's children.
@@ -94,6 +99,9 @@ private:
     std::unique_ptr<xcb_key_symbols_t, FreeKeySymbols> keySymbols_;
     std::unique_ptr<cairo_device_t, FinishCairoDevice> cairoDevice_;
     std::deque<EventPtr> readAhead_;
+    // Sequence numbers of requests sent through SendExpectingErrors, each
+    // range open at both ends; the last few.
+    std::deque<std::pair<std::uint32_t, std::uint32_t>> expectedErrors_;
 };
 
 } // namespace x11

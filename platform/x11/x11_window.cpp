@@ -80,7 +80,7 @@ X11Window::Registration::~Registration() {
 X11Window::X11Window(std::shared_ptr<Session> session, const forms::WindowParams& params,
                      forms::WindowListener& listener)
     : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
-      placement_(PlaceWindow(params.kind, params.bounds, frame_)) {
+      titleUtf8_(params.titleUtf8), placement_(PlaceWindow(params.kind, params.bounds, frame_)) {
     Conn().ThrowIfBroken();
     X11Window* parent = ParentOf(params);
     const xcb_window_t parentId = parent ? parent->Id() : Conn().Root();
@@ -191,6 +191,9 @@ void X11Window::ResizeSurface() {
 }
 
 void X11Window::Show() {
+    if (lostToAnotherClient_ && kind_ == Kind::Popup) {
+        RemakeLostPopup();
+    }
     if (!xWindow_.alive) {
         return;
     }
@@ -218,6 +221,7 @@ void X11Window::Hide() {
 }
 
 void X11Window::SetTitle(std::string_view utf8) {
+    titleUtf8_ = utf8;
     if (xWindow_.alive) {
         SetTitleProperties(Conn(), Id(), utf8);
     }
@@ -271,8 +275,33 @@ void X11Window::ForgetXWindow() {
     }
 }
 
+void X11Window::DestroyedByAnotherClient() {
+    if (IsTopLevel()) {
+        throw forms::BackendError("another client destroyed the window \"" + titleUtf8_ +
+                                  "\" on X display \"" + Conn().DisplayName() + "\"");
+    }
+    // The surface stays bound to the window that is gone until it has a new
+    // one: finishing it would free a picture the server freed already.
+    xWindow_.alive = false;
+    lostToAnotherClient_ = true;
+}
+
+void X11Window::RemakeLostPopup() {
+    registration_.reset();
+    xWindow_.id = CreateXWindow(Conn().Root());
+    xWindow_.alive = true;
+    lostToAnotherClient_ = false;
+    SetTooltipType(Conn(), Id());
+    SetTitleProperties(Conn(), Id(), titleUtf8_);
+    // cairo frees its picture of the old window, which went with the window.
+    Conn().SendExpectingErrors([&] {
+        cairo_xcb_surface_set_drawable(surface_.get(), Id(), placement_.width, placement_.height);
+    });
+    registration_.emplace(session_->windows, Id(), Conn().Root(), this);
+}
+
 void X11Window::FlushDrawing() {
-    if (surface_) {
+    if (surface_ && !lostToAnotherClient_) {
         cairo_surface_flush(surface_.get());
     }
 }

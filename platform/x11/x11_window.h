@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace x11 {
@@ -45,6 +46,10 @@ public:
     void FrameExtentsChanged();
     // X destroyed the window with an ancestor: nothing may be sent to it any more.
     void ForgetXWindow();
+    // Another client destroyed the X window. A popup is made anew at its
+    // next Show; a child stays without one. Throws forms::BackendError for a
+    // top-level window: the program can no longer show its form.
+    void DestroyedByAnotherClient();
     // Hands cairo's pending drawing to XCB (the caller flushes XCB).
     void FlushDrawing();
 
@@ -82,15 +87,18 @@ private:
     void LearnFrameExtents();
     void ApplyPlacement();
     void ResizeSurface();
+    void RemakeLostPopup();
 
     std::shared_ptr<Session> session_;
     forms::WindowListener& listener_;
     forms::WindowParams::Kind kind_;
     RECT bounds_;
+    std::string titleUtf8_;
     RECT frame_ = forms::kDefaultFrame;
     Placement placement_;
     SIZE reportedSize_{0, 0};
     XWindowHandle xWindow_;
+    bool lostToAnotherClient_ = false;
     std::unique_ptr<cairo_surface_t, SurfaceRelease> surface_;
     DcHandle dc_;
     std::optional<Registration> registration_;
