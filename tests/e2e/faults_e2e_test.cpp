@@ -142,6 +142,27 @@ TEST_P(EitherProgram, OpensWhereItsDesignSaysOnAScreenTooSmallForIt) {
     EXPECT_TRUE(program.Running());
 }
 
+TEST_P(EitherProgram, TakesAnImplausibleResolutionAsNotSet) {
+    // Each on its own instance; the window has the size of its 96 dpi design.
+    for (const char* dpi : {"2", "47", "961", "10000"}) {
+        SCOPED_TRACE(dpi);
+        const std::string resources = std::string("Xft.dpi:\t") + dpi + "\n";
+        xcb_change_property(x_->Connection(), XCB_PROP_MODE_REPLACE, x_->Root(),
+                            XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(resources.size()), resources.data());
+        x_->Sync();
+        x11test::Process program(GetParam().path, {}, {{"DISPLAY=" + server_->DisplayName()}});
+        const xcb_window_t window = x_->WaitForWindow(GetParam().title);
+        x_->WaitUntilViewable(window);
+        const x11test::WindowGeometry where = x_->Geometry(window);
+        EXPECT_EQ(where.width, 435 - 16);
+        EXPECT_EQ(where.height, 300 - 39);
+        x_->SendDeleteWindow(window);
+        ASSERT_TRUE(program.WaitForExit(5s));
+        ASSERT_TRUE(x_->WaitUntilGone(window));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, EitherProgram, testing::Values(kSwivlet, kCapsotta), NameOf);
 
 // Another client takes the main window away: destroys it, or reparents it

@@ -51,6 +51,30 @@ TEST(XftDpiTest, ReadsTheResourceOrNothing) {
     }
 }
 
+TEST(XftDpiTest, TakesOnlyResolutionsFrom48To960) {
+    struct Case {
+        const char* value;
+        std::optional<int> dpi;
+    };
+    const Case cases[] = {
+        {"1", std::nullopt},
+        {"2", std::nullopt},
+        {"47", std::nullopt},
+        {"47.9", std::nullopt},
+        {"48", 48},
+        {"48.4", 48},
+        {"959.6", 960},
+        {"960", 960},
+        {"960.1", std::nullopt},
+        {"961", std::nullopt},
+        {"10000", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ParseXftDpi(std::string("Xft.dpi:\t") + c.value + "\n"), c.dpi);
+    }
+}
+
 TEST(EventTranslationTest, ButtonsByNumber) {
     EXPECT_EQ(ButtonFromDetail(1), PointerButton::Left);
     EXPECT_EQ(ButtonFromDetail(2), PointerButton::Middle);
