@@ -201,6 +201,20 @@ bool Connection::WindowManagerRuns() {
     return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
 }
 
+bool Connection::WindowManagerAnnouncesItself() {
+    // The errors of a window that is gone come back here, not as events.
+    const auto checkWindowOf = [&](xcb_window_t window) -> std::optional<xcb_window_t> {
+        xcb_window_t named = XCB_WINDOW_NONE;
+        xcb_generic_error_t* error = nullptr;
+        const bool found = xcb_ewmh_get_supporting_wm_check_reply(
+            &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, window), &named, &error);
+        std::free(error);
+        return found ? std::optional(named) : std::nullopt;
+    };
+    const auto check = checkWindowOf(Root());
+    return check && *check != XCB_WINDOW_NONE && checkWindowOf(*check) == check;
+}
+
 void Connection::AdoptCairoDevice(cairo_surface_t* surface) {
     if (cairoDevice_) {
         return;

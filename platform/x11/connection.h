@@ -67,6 +67,10 @@ public:
     bool WindowManagerSupports(xcb_atom_t hint);
     // Whether a window manager runs: someone redirects the root's children.
     bool WindowManagerRuns();
+    // Whether a window manager announces itself: the root's
+    // _NET_SUPPORTING_WM_CHECK names a live window whose own property names
+    // itself. Any client can set properties; this much only a manager does.
+    bool WindowManagerAnnouncesItself();
 
     // The cairo device of the connection's surfaces; it is finished before
     // the connection closes, so that cairo never reuses it for a later

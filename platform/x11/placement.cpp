@@ -33,4 +33,10 @@ Placement PlaceWindow(forms::WindowParams::Kind kind, const RECT& bounds, const 
             ClampExtent(height - frame.top - frame.bottom)};
 }
 
+bool FrameLeavesClientArea(const RECT& bounds, const RECT& frame) {
+    const long width = long{bounds.right} - bounds.left;
+    const long height = long{bounds.bottom} - bounds.top;
+    return width - frame.left - frame.right >= 1 && height - frame.top - frame.bottom >= 1;
+}
+
 } // namespace x11

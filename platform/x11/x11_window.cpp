@@ -144,11 +144,7 @@ void X11Window::LearnFrameExtents() {
     Conn().WaitForEvent(
         [&](const xcb_generic_event_t& e) { return IsFrameExtentsNotify(e, id, frameExtents); },
         kFrameExtentsWait);
-    if (const auto frame = ReadFrameExtents(Conn(), id)) {
-        frame_ = *frame;
-        placement_ = PlaceWindow(kind_, bounds_, frame_);
-        ApplyPlacement();
-    }
+    FrameExtentsChanged();
 }
 
 void X11Window::CreateSurfaceAndDC() {
@@ -259,11 +255,11 @@ bool X11Window::AdoptConfiguredSize(int width, int height) {
 }
 
 void X11Window::FrameExtentsChanged() {
-    const auto frame = ReadFrameExtents(Conn(), Id());
-    if (!frame || SameRect(*frame, frame_)) {
+    const RECT frame = TrustedFrame(Conn(), Id(), bounds_);
+    if (SameRect(frame, frame_)) {
         return;
     }
-    frame_ = *frame;
+    frame_ = frame;
     placement_ = PlaceWindow(kind_, bounds_, frame_);
     ApplyPlacement();
 }

@@ -42,7 +42,8 @@ public:
     // the listener last heard of (or was created with).
     bool AdoptConfiguredSize(int width, int height);
     // The window manager changed _NET_FRAME_EXTENTS: the client area is
-    // fitted again so that the outer bounds stay as they were set.
+    // fitted again so that the outer bounds stay as they were set. A frame
+    // that TrustedFrame does not take counts as the default frame.
     void FrameExtentsChanged();
     // X destroyed the window with an ancestor: nothing may be sent to it any more.
     void ForgetXWindow();

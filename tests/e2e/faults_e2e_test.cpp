@@ -163,6 +163,19 @@ TEST_P(EitherProgram, TakesAnImplausibleResolutionAsNotSet) {
     }
 }
 
+TEST_P(EitherProgram, KeepsItsPlaceWhenAClientThatIsNoManagerAnnouncesAFrame) {
+    const xcb_window_t window = Start(GetParam().path, GetParam().title);
+    const x11test::WindowGeometry before = x_->Geometry(window);
+    RunClient(server_->DisplayName(), "xprop",
+              {"-id", std::to_string(window), "-f", "_NET_FRAME_EXTENTS", "32c", "-set",
+               "_NET_FRAME_EXTENTS", "1000,1000,1000,1000"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(x_->Geometry(window), before);
+    EXPECT_EQ(before.width, Scaled(435) - 16);
+    EXPECT_EQ(before.height, Scaled(300) - 39);
+    EXPECT_TRUE(Program().Running());
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, EitherProgram, testing::Values(kSwivlet, kCapsotta), NameOf);
 
 // Another client takes the main window away: destroys it, or reparents it

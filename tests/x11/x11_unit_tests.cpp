@@ -168,6 +168,25 @@ TEST(PlacementTest, BoundsToXWindows) {
     }
 }
 
+TEST(PlacementTest, AFrameMustLeaveAClientArea) {
+    const RECT design{246, 196, 681, 496}; // 435 x 300
+    struct Case {
+        RECT frame;
+        bool fits;
+    };
+    const Case cases[] = {
+        {forms::kDefaultFrame, true}, {{217, 0, 217, 0}, true}, // 1 pixel wide
+        {{218, 0, 217, 0}, false},                              // none
+        {{0, 150, 0, 149}, true},     {{0, 150, 0, 150}, false}, {{1000, 1000, 1000, 1000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.left << "," << c.frame.top << ","
+                                        << c.frame.right << "," << c.frame.bottom);
+        EXPECT_EQ(FrameLeavesClientArea(design, c.frame), c.fits);
+    }
+    EXPECT_FALSE(FrameLeavesClientArea({0, 0, -2147483647 - 1, 10}, {0, 0, 0, 0}));
+}
+
 TEST(TimerQueueTest, DueOrderThenStartOrder) {
     TimerQueue timers;
     std::vector<int> fired;
