@@ -38,19 +38,6 @@ xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
     return it.rem > 0 ? it.data : nullptr;
 }
 
-xcb_visualtype_t* VisualOf(const xcb_screen_t& screen, xcb_visualid_t id) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem > 0;
-         xcb_depth_next(&depth)) {
-        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
-             xcb_visualtype_next(&visual)) {
-            if (visual.data->visual_id == id) {
-                return visual.data;
-            }
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void Connection::FinishCairoDevice::operator()(cairo_device_t* d) const {
@@ -71,16 +58,36 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
         throw forms::BackendError("cannot open X display \"" + displayName_ +
                                   "\": it has no screen " + std::to_string(screenNumber_));
     }
-    rootVisual_ = VisualOf(*screen_, screen_->root_visual);
-    if (!rootVisual_) {
-        throw forms::BackendError("X display \"" + displayName_ +
-                                  "\" does not describe its root visual");
-    }
+    ChooseVisual();
     InitEwmh();
     wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
     ThrowIfBroken();
+}
+
+Connection::OwnedColormap::~OwnedColormap() {
+    if (connection) {
+        xcb_free_colormap(connection, id);
+    }
+}
+
+void Connection::ChooseVisual() {
+    const auto visual = ChooseDrawingVisual(*screen_);
+    if (!visual) {
+        throw forms::BackendError("X display \"" + displayName_ + "\": screen depth " +
+                                  std::to_string(screen_->root_depth) +
+                                  " is not supported (no TrueColor visual of depth 24 or 32)");
+    }
+    visual_ = *visual;
+    if (visual_.isRootVisual) {
+        colormap_.id = screen_->default_colormap;
+        return;
+    }
+    colormap_.id = xcb_generate_id(connection_.get());
+    xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_.id, screen_->root,
+                        visual_.type->visual_id);
+    colormap_.connection = connection_.get();
 }
 
 void Connection::AskForDetectableAutoRepeat() {

@@ -109,13 +109,19 @@ xcb_window_t X11Window::CreateXWindow(xcb_window_t parent) {
     values.bit_gravity = XCB_GRAVITY_BIT_FORGET;
     values.override_redirect = kind_ == Kind::Popup;
     values.event_mask = kind_ == Kind::TopLevel ? kTopLevelEvents : kCommonEvents;
-    const std::uint32_t mask =
-        XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-    xcb_create_window_aux(
-        c, XCB_COPY_FROM_PARENT, id, parent, static_cast<std::int16_t>(placement_.x),
-        static_cast<std::int16_t>(placement_.y), static_cast<std::uint16_t>(placement_.width),
-        static_cast<std::uint16_t>(placement_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-        XCB_COPY_FROM_PARENT, mask, &values);
+    // Named, not copied from the parent: the root's visual may not be the
+    // one drawn on, and a window of another visual needs its colormap and
+    // border pixel given.
+    values.border_pixel = 0;
+    values.colormap = Conn().Colormap();
+    const std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
+                               XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+    const DrawingVisual& visual = Conn().Visual();
+    xcb_create_window_aux(c, visual.depth, id, parent, static_cast<std::int16_t>(placement_.x),
+                          static_cast<std::int16_t>(placement_.y),
+                          static_cast<std::uint16_t>(placement_.width),
+                          static_cast<std::uint16_t>(placement_.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual.type->visual_id, mask, &values);
     return id;
 }
 
@@ -149,7 +155,7 @@ void X11Window::LearnFrameExtents() {
 
 void X11Window::CreateSurfaceAndDC() {
     Conn().ThrowIfBroken(); // cairo would only say that it failed
-    surface_.reset(cairo_xcb_surface_create(Conn().Get(), Id(), Conn().RootVisual(),
+    surface_.reset(cairo_xcb_surface_create(Conn().Get(), Id(), Conn().Visual().type,
                                             placement_.width, placement_.height));
     if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
         throw forms::BackendError(std::string("cannot draw on an X window: ") +

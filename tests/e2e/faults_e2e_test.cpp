@@ -206,6 +206,72 @@ TEST_P(MainWindowDestroyed, EndsWithOneLineAndStatus1) {
     ExpectOneLineAndStatus1(Program(), "destroyed the window \"" + std::string(program.title));
 }
 
+// Screens whose own visual cairo cannot draw on: 8-bit PseudoColor, with no
+// other visual beside it, and 24-bit DirectColor, which offers TrueColor.
+class EightBitScreen : public EitherProgram {
+protected:
+    EightBitScreen() { screen_ = "1280x1024x8"; }
+};
+
+TEST_P(EightBitScreen, IsRefusedInOneLine) {
+    x11test::Process program(GetParam().path, {}, {{"DISPLAY=" + server_->DisplayName()}});
+    ExpectOneLineAndStatus1(program, "screen depth 8 is not supported");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EightBitScreen, testing::Values(kSwivlet, kCapsotta), NameOf);
+
+class DirectColorScreen : public EitherProgram {
+protected:
+    DirectColorScreen() { serverOptions_ = {"-cc", "5"}; } // the default visual's class
+
+    std::uint8_t VisualClassOf(xcb_window_t window) const {
+        xcb_connection_t* c = x_->Connection();
+        auto* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const xcb_visualid_t id = attributes ? attributes->visual : 0;
+        std::free(attributes);
+        for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(c)); screen.rem > 0;
+             xcb_screen_next(&screen)) {
+            for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem > 0;
+                 xcb_depth_next(&depth)) {
+                for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
+                     xcb_visualtype_next(&visual)) {
+                    if (visual.data->visual_id == id) {
+                        return visual.data->_class;
+                    }
+                }
+            }
+        }
+        return 0xff;
+    }
+};
+
+TEST_P(DirectColorScreen, DrawsOnATrueColorVisualBesideIt) {
+    const xcb_window_t window = Start(GetParam().path, GetParam().title);
+    EXPECT_EQ(VisualClassOf(window), XCB_VISUAL_CLASS_TRUE_COLOR);
+    if (GetParam().name == std::string("Swivlet")) {
+        x_->Click(window, 150, 97);
+        EXPECT_NO_THROW(x_->WaitForPixels(
+            window, [](const RgbImage& now) { return now.PixelAt(150, 97) == kBlack; }));
+    } else {
+        // The hint, an unmanaged window, is made on the same visual.
+        x_->MovePointerTo(window, Scaled(123 + 32), Scaled(86 + 12)); // Button1
+        const auto popups = x_->WaitForPopups([](const auto& shown) { return shown.size() == 1; });
+        const x11test::PopupWindow& hint = popups.front();
+        EXPECT_EQ(VisualClassOf(hint.window), XCB_VISUAL_CLASS_TRUE_COLOR);
+        EXPECT_EQ(hint.pixels.PixelAt(hint.pixels.Width() / 2, 0), (x11test::Rgb{100, 100, 100}));
+        EXPECT_EQ(hint.pixels.PixelAt(hint.pixels.Width() - 2, hint.pixels.Height() - 2),
+                  (x11test::Rgb{255, 255, 225}));
+    }
+    x_->SendDeleteWindow(window);
+    const auto status = Program().WaitForExit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_EQ(Program().Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DirectColorScreen, testing::Values(kSwivlet, kCapsotta), NameOf);
+
 std::string DestructionName(const testing::TestParamInfo<std::tuple<Program, Destruction>>& info) {
     const auto& [program, destruction] = info.param;
     return std::string(program.name) +
