@@ -138,7 +138,8 @@ void EventDispatcher::Property(const xcb_property_notify_event_t& e) {
 
 void EventDispatcher::Destroyed(const xcb_destroy_notify_event_t& e) {
     // Our own windows leave the registry before we destroy them: one still
-    // in it was destroyed by another client.
+    // in it was destroyed by another client, or is a child that went with
+    // an ancestor of ours and was already let go of.
     if (X11Window* window = session_.windows.Find(e.window)) {
         window->DestroyedByAnotherClient();
     }
