@@ -12,7 +12,8 @@
 //  - Backend::Run delivers events to the listeners, one at a time on the
 //    calling thread, and fires due timers, until Quit is called; then it
 //    returns. If the window system goes away while it runs, it throws
-//    BackendError.
+//    BackendError; so it does when another client destroys a top-level
+//    window, which the program could no longer show.
 //  - A window's DC draws straight onto it, at once, outside any event. Nothing
 //    drawn is kept: after Exposed the listener repaints the area itself.
 //  - A window may change its DC when its client size changes (an in-memory

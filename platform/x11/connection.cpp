@@ -25,25 +25,17 @@ std::string DisplayFromEnvironment() {
     throw forms::BackendError("cannot open X display \"" + display + "\"");
 }
 
+// Null for a number the server has no screen for. libxcb reads a screen
+// number past int's range in DISPLAY as a negative one and still connects.
 xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
+    if (number < 0) {
+        return nullptr;
+    }
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; it.rem > 0 && i < number; ++i) {
         xcb_screen_next(&it);
     }
     return it.rem > 0 ? it.data : nullptr;
-}
-
-xcb_visualtype_t* VisualOf(const xcb_screen_t& screen, xcb_visualid_t id) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem > 0;
-         xcb_depth_next(&depth)) {
-        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0;
-             xcb_visualtype_next(&visual)) {
-            if (visual.data->visual_id == id) {
-                return visual.data;
-            }
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -63,19 +55,39 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
     }
     screen_ = ScreenOf(connection_.get(), screenNumber_);
     if (!screen_) {
-        throw forms::BackendError("X display \"" + displayName_ + "\" has no screen " +
-                                  std::to_string(screenNumber_));
+        throw forms::BackendError("cannot open X display \"" + displayName_ +
+                                  "\": it has no screen " + std::to_string(screenNumber_));
     }
-    rootVisual_ = VisualOf(*screen_, screen_->root_visual);
-    if (!rootVisual_) {
-        throw forms::BackendError("X display \"" + displayName_ +
-                                  "\" does not describe its root visual");
-    }
+    ChooseVisual();
     InitEwmh();
     wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
     ThrowIfBroken();
+}
+
+Connection::OwnedColormap::~OwnedColormap() {
+    if (connection) {
+        xcb_free_colormap(connection, id);
+    }
+}
+
+void Connection::ChooseVisual() {
+    const auto visual = ChooseDrawingVisual(*screen_);
+    if (!visual) {
+        throw forms::BackendError("X display \"" + displayName_ + "\": screen depth " +
+                                  std::to_string(screen_->root_depth) +
+                                  " is not supported (no TrueColor visual of depth 24 or 32)");
+    }
+    visual_ = *visual;
+    if (visual_.isRootVisual) {
+        colormap_.id = screen_->default_colormap;
+        return;
+    }
+    colormap_.id = xcb_generate_id(connection_.get());
+    xcb_create_colormap(connection_.get(), XCB_COLORMAP_ALLOC_NONE, colormap_.id, screen_->root,
+                        visual_.type->visual_id);
+    colormap_.connection = connection_.get();
 }
 
 void Connection::AskForDetectableAutoRepeat() {
@@ -160,6 +172,24 @@ void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) 
     poll(&fd, 1, ms);
 }
 
+void Connection::SendExpectingErrors(const std::function<void()>& send) {
+    // No-operation requests mark where the requests begin and end.
+    constexpr std::size_t kRangesKept = 8;
+    const std::uint32_t before = xcb_no_operation(connection_.get()).sequence;
+    send();
+    const std::uint32_t after = xcb_no_operation(connection_.get()).sequence;
+    if (expectedErrors_.size() == kRangesKept) {
+        expectedErrors_.pop_front();
+    }
+    expectedErrors_.emplace_back(before, after);
+}
+
+bool Connection::ErrorExpected(const xcb_generic_error_t& error) const {
+    return std::ranges::any_of(expectedErrors_, [&](const auto& range) {
+        return error.full_sequence > range.first && error.full_sequence < range.second;
+    });
+}
+
 bool Connection::WindowManagerSupports(xcb_atom_t hint) {
     xcb_ewmh_get_atoms_reply_t supported;
     if (!xcb_ewmh_get_supported_reply(&ewmh_, xcb_ewmh_get_supported(&ewmh_, screenNumber_),
@@ -176,6 +206,20 @@ bool Connection::WindowManagerRuns() {
     XcbPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         connection_.get(), xcb_get_window_attributes(connection_.get(), Root()), nullptr));
     return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+}
+
+bool Connection::WindowManagerAnnouncesItself() {
+    // The errors of a window that is gone come back here, not as events.
+    const auto checkWindowOf = [&](xcb_window_t window) -> std::optional<xcb_window_t> {
+        xcb_window_t named = XCB_WINDOW_NONE;
+        xcb_generic_error_t* error = nullptr;
+        const bool found = xcb_ewmh_get_supporting_wm_check_reply(
+            &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, window), &named, &error);
+        std::free(error);
+        return found ? std::optional(named) : std::nullopt;
+    };
+    const auto check = checkWindowOf(Root());
+    return check && *check != XCB_WINDOW_NONE && checkWindowOf(*check) == check;
 }
 
 void Connection::AdoptCairoDevice(cairo_surface_t* surface) {

@@ -4,6 +4,7 @@
 // read ahead of the event loop. Every broken connection is reported as
 // forms::BackendError naming the display.
 
+#include "x11/drawing_visual.h"
 #include "x11/xcb_ptr.h"
 
 #include <chrono>
@@ -27,7 +28,8 @@ using EventPtr = XcbPtr<xcb_generic_event_t>;
 class Connection {
 public:
     // Connects to $DISPLAY. Throws forms::BackendError when DISPLAY is not
-    // set or the display cannot be opened.
+    // set, the display cannot be opened, or its screen offers no visual to
+    // draw on.
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -37,7 +39,10 @@ public:
     const xcb_screen_t& Screen() const { return *screen_; }
     int ScreenNumber() const { return screenNumber_; }
     xcb_window_t Root() const { return screen_->root; }
-    xcb_visualtype_t* RootVisual() const { return rootVisual_; }
+    // What windows are made with: the visual and depth, and a colormap of
+    // that visual (the screen's own for the root visual).
+    const DrawingVisual& Visual() const { return visual_; }
+    xcb_colormap_t Colormap() const { return colormap_.id; }
     xcb_ewmh_connection_t* Ewmh() { return &ewmh_; }
     xcb_atom_t WmDeleteWindow() const { return wmDeleteWindow_; }
     xcb_key_symbols_t* KeySymbols() const { return keySymbols_.get(); }
@@ -58,10 +63,19 @@ public:
     // or the timeout (negative: none) has passed.
     void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
 
+    // Sends the requests that `send` makes, knowing that the server may refuse
+    // them: errors they bring are not told (ErrorExpected).
+    void SendExpectingErrors(const std::function<void()>& send);
+    bool ErrorExpected(const xcb_generic_error_t& error) const;
+
     // Whether the window manager announces the hint in _NET_SUPPORTED.
     bool WindowManagerSupports(xcb_atom_t hint);
     // Whether a window manager runs: someone redirects the root's children.
     bool WindowManagerRuns();
+    // Whether a window manager announces itself: the root's
+    // _NET_SUPPORTING_WM_CHECK names a live window whose own property names
+    // itself. Any client can set properties; this much only a manager does.
+    bool WindowManagerAnnouncesItself();
 
     // The cairo device of the connection's surfaces; it is finished before
     // the connection closes, so that cairo never reuses it for a later
@@ -78,7 +92,13 @@ private:
     struct FinishCairoDevice {
         void operator()(cairo_device_t* d) const;
     };
+    struct OwnedColormap {
+        xcb_connection_t* connection = nullptr; // null for the screen's own
+        xcb_colormap_t id = XCB_NONE;
+        ~OwnedColormap();
+    };
 
+    void ChooseVisual();
     void InitEwmh();
     void AskForDetectableAutoRepeat();
     xcb_atom_t InternAtom(const char* name);
@@ -87,13 +107,17 @@ private:
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
     int screenNumber_ = 0;
     xcb_screen_t* screen_ = nullptr;
-    xcb_visualtype_t* rootVisual_ = nullptr;
+    DrawingVisual visual_;
+    OwnedColormap colormap_;
     xcb_ewmh_connection_t ewmh_{};
     bool ewmhReady_ = false;
     xcb_atom_t wmDeleteWindow_ = XCB_ATOM_NONE;
     std::unique_ptr<xcb_key_symbols_t, FreeKeySymbols> keySymbols_;
     std::unique_ptr<cairo_device_t, FinishCairoDevice> cairoDevice_;
     std::deque<EventPtr> readAhead_;
+    // Sequence numbers of requests sent through SendExpectingErrors, each
+    // range open at both ends; the last few.
+    std::deque<std::pair<std::uint32_t, std::uint32_t>> expectedErrors_;
 };
 
 } // namespace x11

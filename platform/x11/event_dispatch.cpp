@@ -32,6 +32,8 @@ void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
         return Key(reinterpret_cast<const xcb_key_press_event_t&>(event), false);
     case XCB_CLIENT_MESSAGE:
         return ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
+    case XCB_DESTROY_NOTIFY:
+        return Destroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(event));
     case XCB_PROPERTY_NOTIFY:
         return Property(reinterpret_cast<const xcb_property_notify_event_t&>(event));
     case XCB_MAPPING_NOTIFY:
@@ -134,8 +136,21 @@ void EventDispatcher::Property(const xcb_property_notify_event_t& e) {
     }
 }
 
+void EventDispatcher::Destroyed(const xcb_destroy_notify_event_t& e) {
+    // Our own windows leave the registry before we destroy them: one still
+    // in it was destroyed by another client, or is a child that went with
+    // an ancestor of ours and was already let go of.
+    if (X11Window* window = session_.windows.Find(e.window)) {
+        window->DestroyedByAnotherClient();
+    }
+}
+
 void EventDispatcher::Error(const xcb_generic_error_t& e) {
-    // Our requests are well formed; an error means a bug, so it is told.
+    // Our requests are well formed; an error means a bug, so it is told,
+    // unless it comes from what another client did to our windows.
+    if (session_.connection.ErrorExpected(e)) {
+        return;
+    }
     std::fprintf(stderr, "X11 backend: X error %u on request %u.%u (resource 0x%x)\n",
                  unsigned{e.error_code}, unsigned{e.major_code}, unsigned{e.minor_code},
                  e.resource_id);

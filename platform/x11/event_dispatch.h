@@ -14,6 +14,8 @@ public:
 
     // Events for windows that are not (or no longer) ours are dropped. The
     // listener may destroy its window, or others, from inside the call.
+    // Throws forms::BackendError when another client destroyed one of our
+    // top-level windows.
     void Dispatch(const xcb_generic_event_t& event);
 
 private:
@@ -25,6 +27,7 @@ private:
     void Key(const xcb_key_press_event_t& e, bool pressed);
     void ClientMessage(const xcb_client_message_event_t& e);
     void Property(const xcb_property_notify_event_t& e);
+    void Destroyed(const xcb_destroy_notify_event_t& e);
     void Error(const xcb_generic_error_t& e);
 
     Session& session_;

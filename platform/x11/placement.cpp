@@ -29,4 +29,9 @@ Placement PlaceWindow(forms::WindowParams::Kind kind, const RECT& bounds, const 
             ClampExtent(area.height)};
 }
 
+bool FrameLeavesClientArea(const RECT& bounds, const RECT& frame) {
+    const forms::ClientArea client = forms::ClientAreaIn(bounds, frame);
+    return client.width >= 1 && client.height >= 1;
+}
+
 } // namespace x11

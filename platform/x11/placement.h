@@ -19,4 +19,8 @@ struct Placement {
 // least 1 pixel in each direction and at most 32767 (the protocol's limit).
 Placement PlaceWindow(forms::WindowParams::Kind kind, const RECT& bounds, const RECT& frame);
 
+// Whether a frame around a top-level window of these bounds leaves a client
+// area of at least 1 x 1.
+bool FrameLeavesClientArea(const RECT& bounds, const RECT& frame);
+
 } // namespace x11

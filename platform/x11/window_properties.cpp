@@ -154,4 +154,12 @@ std::optional<RECT> ReadFrameExtents(Connection& connection, xcb_window_t window
                 static_cast<LONG>(extents.right), static_cast<LONG>(extents.bottom)};
 }
 
+RECT TrustedFrame(Connection& connection, xcb_window_t window, const RECT& bounds) {
+    if (!connection.WindowManagerAnnouncesItself()) {
+        return forms::kDefaultFrame;
+    }
+    const auto frame = ReadFrameExtents(connection, window);
+    return frame && FrameLeavesClientArea(bounds, *frame) ? *frame : forms::kDefaultFrame;
+}
+
 } // namespace x11

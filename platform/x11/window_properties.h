@@ -53,5 +53,9 @@ void RequestFrameExtents(Connection& connection, xcb_window_t window);
 // The frame the window manager announced (left, top, right, bottom); empty
 // when there is none or it makes no sense.
 std::optional<RECT> ReadFrameExtents(Connection& connection, xcb_window_t window);
+// The frame to place a top-level window of these bounds with: the one
+// announced, when a window manager announces itself and the frame leaves a
+// client area; else forms::kDefaultFrame.
+RECT TrustedFrame(Connection& connection, xcb_window_t window, const RECT& bounds);
 
 } // namespace x11

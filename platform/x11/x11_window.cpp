@@ -80,7 +80,7 @@ X11Window::Registration::~Registration() {
 X11Window::X11Window(std::shared_ptr<Session> session, const forms::WindowParams& params,
                      forms::WindowListener& listener)
     : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
-      placement_(PlaceWindow(params.kind, params.bounds, frame_)) {
+      titleUtf8_(params.titleUtf8), placement_(PlaceWindow(params.kind, params.bounds, frame_)) {
     Conn().ThrowIfBroken();
     X11Window* parent = ParentOf(params);
     const xcb_window_t parentId = parent ? parent->Id() : Conn().Root();
@@ -109,13 +109,19 @@ xcb_window_t X11Window::CreateXWindow(xcb_window_t parent) {
     values.bit_gravity = XCB_GRAVITY_BIT_FORGET;
     values.override_redirect = kind_ == Kind::Popup;
     values.event_mask = kind_ == Kind::TopLevel ? kTopLevelEvents : kCommonEvents;
-    const std::uint32_t mask =
-        XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
-    xcb_create_window_aux(
-        c, XCB_COPY_FROM_PARENT, id, parent, static_cast<std::int16_t>(placement_.x),
-        static_cast<std::int16_t>(placement_.y), static_cast<std::uint16_t>(placement_.width),
-        static_cast<std::uint16_t>(placement_.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-        XCB_COPY_FROM_PARENT, mask, &values);
+    // Named, not copied from the parent: the root's visual may not be the
+    // one drawn on, and a window of another visual needs its colormap and
+    // border pixel given.
+    values.border_pixel = 0;
+    values.colormap = Conn().Colormap();
+    const std::uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY |
+                               XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
+    const DrawingVisual& visual = Conn().Visual();
+    xcb_create_window_aux(c, visual.depth, id, parent, static_cast<std::int16_t>(placement_.x),
+                          static_cast<std::int16_t>(placement_.y),
+                          static_cast<std::uint16_t>(placement_.width),
+                          static_cast<std::uint16_t>(placement_.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual.type->visual_id, mask, &values);
     return id;
 }
 
@@ -145,16 +151,12 @@ void X11Window::LearnFrameExtents() {
     Conn().WaitForEvent(
         [&](const xcb_generic_event_t& e) { return IsFrameExtentsNotify(e, id, frameExtents); },
         kFrameExtentsWait);
-    if (const auto frame = ReadFrameExtents(Conn(), id)) {
-        frame_ = *frame;
-        placement_ = PlaceWindow(kind_, bounds_, frame_);
-        ApplyPlacement();
-    }
+    FrameExtentsChanged();
 }
 
 void X11Window::CreateSurfaceAndDC() {
     Conn().ThrowIfBroken(); // cairo would only say that it failed
-    surface_.reset(cairo_xcb_surface_create(Conn().Get(), Id(), Conn().RootVisual(),
+    surface_.reset(cairo_xcb_surface_create(Conn().Get(), Id(), Conn().Visual().type,
                                             placement_.width, placement_.height));
     if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
         throw forms::BackendError(std::string("cannot draw on an X window: ") +
@@ -192,6 +194,9 @@ void X11Window::ResizeSurface() {
 }
 
 void X11Window::Show() {
+    if (lostToAnotherClient_ && kind_ == Kind::Popup) {
+        RemakeLostPopup();
+    }
     if (!xWindow_.alive) {
         return;
     }
@@ -224,6 +229,7 @@ void X11Window::Hide() {
 }
 
 void X11Window::SetTitle(std::string_view utf8) {
+    titleUtf8_ = utf8;
     if (xWindow_.alive) {
         SetTitleProperties(Conn(), Id(), utf8);
     }
@@ -261,11 +267,11 @@ bool X11Window::AdoptConfiguredSize(int width, int height) {
 }
 
 void X11Window::FrameExtentsChanged() {
-    const auto frame = ReadFrameExtents(Conn(), Id());
-    if (!frame || SameRect(*frame, frame_)) {
+    const RECT frame = TrustedFrame(Conn(), Id(), bounds_);
+    if (SameRect(frame, frame_)) {
         return;
     }
-    frame_ = *frame;
+    frame_ = frame;
     placement_ = PlaceWindow(kind_, bounds_, frame_);
     ApplyPlacement();
 }
@@ -277,8 +283,33 @@ void X11Window::ForgetXWindow() {
     }
 }
 
+void X11Window::DestroyedByAnotherClient() {
+    if (IsTopLevel()) {
+        throw forms::BackendError("another client destroyed the window \"" + titleUtf8_ +
+                                  "\" on X display \"" + Conn().DisplayName() + "\"");
+    }
+    // The surface stays bound to the window that is gone until it has a new
+    // one: finishing it would free a picture the server freed already.
+    xWindow_.alive = false;
+    lostToAnotherClient_ = true;
+}
+
+void X11Window::RemakeLostPopup() {
+    registration_.reset();
+    xWindow_.id = CreateXWindow(Conn().Root());
+    xWindow_.alive = true;
+    lostToAnotherClient_ = false;
+    SetTooltipType(Conn(), Id());
+    SetTitleProperties(Conn(), Id(), titleUtf8_);
+    // cairo frees its picture of the old window, which went with the window.
+    Conn().SendExpectingErrors([&] {
+        cairo_xcb_surface_set_drawable(surface_.get(), Id(), placement_.width, placement_.height);
+    });
+    registration_.emplace(session_->windows, Id(), Conn().Root(), this);
+}
+
 void X11Window::FlushDrawing() {
-    if (surface_) {
+    if (surface_ && !lostToAnotherClient_) {
         cairo_surface_flush(surface_.get());
     }
 }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace x11 {
@@ -41,10 +42,15 @@ public:
     // the listener last heard of (or was created with).
     bool AdoptConfiguredSize(int width, int height);
     // The window manager changed _NET_FRAME_EXTENTS: the client area is
-    // fitted again so that the outer bounds stay as they were set.
+    // fitted again so that the outer bounds stay as they were set. A frame
+    // that TrustedFrame does not take counts as the default frame.
     void FrameExtentsChanged();
     // X destroyed the window with an ancestor: nothing may be sent to it any more.
     void ForgetXWindow();
+    // Another client destroyed the X window. A popup is made anew at its
+    // next Show; a child stays without one. Throws forms::BackendError for a
+    // top-level window: the program can no longer show its form.
+    void DestroyedByAnotherClient();
     // Hands cairo's pending drawing to XCB (the caller flushes XCB).
     void FlushDrawing();
 
@@ -82,15 +88,18 @@ private:
     void LearnFrameExtents();
     void ApplyPlacement();
     void ResizeSurface();
+    void RemakeLostPopup();
 
     std::shared_ptr<Session> session_;
     forms::WindowListener& listener_;
     forms::WindowParams::Kind kind_;
     RECT bounds_;
+    std::string titleUtf8_;
     RECT frame_ = forms::kDefaultFrame;
     Placement placement_;
     SIZE reportedSize_{0, 0};
     XWindowHandle xWindow_;
+    bool lostToAnotherClient_ = false;
     std::unique_ptr<cairo_surface_t, SurfaceRelease> surface_;
     DcHandle dc_;
     std::optional<Registration> registration_;

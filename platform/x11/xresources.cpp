@@ -7,8 +7,10 @@ namespace x11 {
 namespace {
 
 constexpr std::string_view kWhitespace = " \t\r";
-constexpr double kMinDpi = 1;
-constexpr double kMaxDpi = 10000;
+// Half and ten times the usual 96: anything past these would make the
+// designs a few pixels small or far larger than any screen.
+constexpr double kMinDpi = 48;
+constexpr double kMaxDpi = 960;
 
 std::string_view Trim(std::string_view s) {
     const auto first = s.find_first_not_of(kWhitespace);

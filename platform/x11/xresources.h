@@ -9,7 +9,7 @@ namespace x11 {
 
 // The value of the "Xft.dpi" resource, rounded to a whole number: "Xft.dpi:\t120"
 // gives 120, "Xft.dpi: 96.5" gives 97. Empty when the resource is missing, is
-// not a number, or lies outside 1..10000. The last definition wins, as in the
+// not a number, or lies outside 48..960. The last definition wins, as in the
 // resource database; text after the number is not allowed.
 std::optional<int> ParseXftDpi(std::string_view resources);
 

@@ -27,7 +27,7 @@ void AnnounceDpi(const x11test::XDisplay& x, int dpi) {
 
 void ProgramTest::SetUp() {
     X11TEST_REQUIRE_XVFB();
-    server_ = std::make_unique<x11test::XvfbServer>(screen_);
+    server_ = std::make_unique<x11test::XvfbServer>(screen_, serverOptions_);
     x_ = std::make_unique<x11test::XDisplay>(server_->DisplayName());
     if (TestDpi() != 96) {
         AnnounceDpi(*x_, TestDpi());

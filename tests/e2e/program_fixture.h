@@ -57,6 +57,8 @@ private:
 protected:
     // The screen of this test's server, "WIDTHxHEIGHTxDEPTH"; set before SetUp.
     std::string screen_ = "1280x1024x24";
+    // More options of Xvfb's own for that server; set before SetUp.
+    std::vector<std::string> serverOptions_;
 
     std::unique_ptr<x11test::XvfbServer> server_;
     std::unique_ptr<x11test::XDisplay> x_;

@@ -84,6 +84,7 @@ public:
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
     void Dup(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+    void Close(int fd) { posix_spawn_file_actions_addclose(&actions_, fd); }
     void OpenNull(int fd) {
         posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDONLY, 0);
     }
@@ -114,6 +115,9 @@ Process::Process(std::string path, std::vector<std::string> arguments, Options o
     actions.Dup(errWrite, STDERR_FILENO);
     for (const auto& [parentFd, childFd] : options.descriptors) {
         actions.Dup(parentFd, childFd);
+    }
+    for (int fd : options.closed) {
+        actions.Close(fd);
     }
     std::vector<std::string> argv{path_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

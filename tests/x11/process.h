@@ -29,6 +29,9 @@ public:
         // Descriptors of this process that the child gets as the given numbers
         // (parent fd, child fd), such as a pipe end as Xvfb's -displayfd.
         std::vector<std::pair<int, int>> descriptors{};
+        // Descriptors the child starts without, as a shell's `2>&-` leaves
+        // them; its output on a closed 1 or 2 is not captured.
+        std::vector<int> closed{};
     };
 
     // Starts path (looked up in PATH when it has no slash) with the arguments

@@ -51,6 +51,30 @@ TEST(XftDpiTest, ReadsTheResourceOrNothing) {
     }
 }
 
+TEST(XftDpiTest, TakesOnlyResolutionsFrom48To960) {
+    struct Case {
+        const char* value;
+        std::optional<int> dpi;
+    };
+    const Case cases[] = {
+        {"1", std::nullopt},
+        {"2", std::nullopt},
+        {"47", std::nullopt},
+        {"47.9", std::nullopt},
+        {"48", 48},
+        {"48.4", 48},
+        {"959.6", 960},
+        {"960", 960},
+        {"960.1", std::nullopt},
+        {"961", std::nullopt},
+        {"10000", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ParseXftDpi(std::string("Xft.dpi:\t") + c.value + "\n"), c.dpi);
+    }
+}
+
 TEST(EventTranslationTest, ButtonsByNumber) {
     EXPECT_EQ(ButtonFromDetail(1), PointerButton::Left);
     EXPECT_EQ(ButtonFromDetail(2), PointerButton::Middle);
@@ -142,6 +166,25 @@ TEST(PlacementTest, BoundsToXWindows) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PlaceWindow(c.kind, c.bounds, frame), c.expected);
     }
+}
+
+TEST(PlacementTest, AFrameMustLeaveAClientArea) {
+    const RECT design{246, 196, 681, 496}; // 435 x 300
+    struct Case {
+        RECT frame;
+        bool fits;
+    };
+    const Case cases[] = {
+        {forms::kDefaultFrame, true}, {{217, 0, 217, 0}, true}, // 1 pixel wide
+        {{218, 0, 217, 0}, false},                              // none
+        {{0, 150, 0, 149}, true},     {{0, 150, 0, 150}, false}, {{1000, 1000, 1000, 1000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.left << "," << c.frame.top << ","
+                                        << c.frame.right << "," << c.frame.bottom);
+        EXPECT_EQ(FrameLeavesClientArea(design, c.frame), c.fits);
+    }
+    EXPECT_FALSE(FrameLeavesClientArea({0, 0, -2147483647 - 1, 10}, {0, 0, 0, 0}));
 }
 
 TEST(WindowPropertiesTest, ClassHintIsInstanceAndTheProgramFilesCapitalisedName) {

@@ -72,15 +72,16 @@ pid_t LockOwner(const std::string& lockPath) {
 
 } // namespace
 
-XvfbServer::XvfbServer(std::string screen, std::chrono::milliseconds timeout) {
+XvfbServer::XvfbServer(std::string screen, std::vector<std::string> options,
+                       std::chrono::milliseconds timeout) {
     Pipe displayPipe;
-    Process::Options options;
-    options.descriptors.emplace_back(displayPipe.WriteEnd(), kDisplayFd);
-    process_ = std::make_unique<Process>(
-        "Xvfb",
-        std::vector<std::string>{"-displayfd", std::to_string(kDisplayFd), "-screen", "0", screen,
-                                 "-nolisten", "tcp", "-noreset"},
-        options);
+    Process::Options processOptions;
+    processOptions.descriptors.emplace_back(displayPipe.WriteEnd(), kDisplayFd);
+    std::vector<std::string> arguments{
+        "-displayfd", std::to_string(kDisplayFd), "-screen", "0", screen, "-nolisten", "tcp",
+        "-noreset"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    process_ = std::make_unique<Process>("Xvfb", std::move(arguments), processOptions);
     displayPipe.CloseWriteEnd();
     const std::string number = ReadDisplayNumber(displayPipe.ReadEnd(), timeout);
     if (number.empty()) {

@@ -8,14 +8,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace x11test {
 
 class XvfbServer {
 public:
-    // Starts Xvfb on a display number it picks itself. Throws
+    // Starts Xvfb on a display number it picks itself, with more options of
+    // Xvfb's own (such as "-cc", "5" for a DirectColor root visual). Throws
     // std::runtime_error, with what Xvfb said, when it does not come up.
-    explicit XvfbServer(std::string screen = "1280x1024x24",
+    explicit XvfbServer(std::string screen = "1280x1024x24", std::vector<std::string> options = {},
                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
