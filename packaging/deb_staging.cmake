@@ -67,11 +67,10 @@ if(NOT result EQUAL 0 OR NOT shlibdeps_output MATCHES "^shlibs:Depends=(.+)$")
     message(FATAL_ERROR "deb_staging: dpkg-shlibdeps failed (${result}): ${shlibdeps_error}"
                         "${shlibdeps_output}")
 endif()
-# Its warnings stay readable in cpack's output; one is expected: the programs
-# use none of libplatform_startup's symbols, they are bound to it for its
-# initialiser.
-if(NOT shlibdeps_error STREQUAL "")
-    message(STATUS "deb_staging: dpkg-shlibdeps says: ${shlibdeps_error}")
-endif()
+# On success its warnings are left out, as CPack leaves them out: they are all
+# about what a private library is (no version in its name, no package yet,
+# $ORIGIN outside a debian/ tree) or about libplatform_startup, which the
+# programs are bound to for its initialiser alone. The package test checks
+# instead that every binary resolves all its libraries and symbols.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
 message(STATUS "deb_staging: Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
