@@ -39,6 +39,20 @@ unset(changelog)
 install(FILES "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
               "${SWIVLET_PACKAGING_DIR}/copyright"
         DESTINATION "${SWIVLET_PACKAGE_DOCDIR}")
+# A manual page for each program, compressed as Debian wants them too.
+foreach(program Swivlet Capsotta)
+    set(page "${PROJECT_SOURCE_DIR}/docs/man/${program}.1")
+    set(page_gz "${PROJECT_BINARY_DIR}/packaging/${program}.1.gz")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${page}")
+    execute_process(COMMAND gzip -9nc "${page}" OUTPUT_FILE "${page_gz}" RESULT_VARIABLE gzip_result)
+    if(NOT gzip_result EQUAL 0)
+        message(FATAL_ERROR "Packaging: gzip could not compress ${page} (${gzip_result})")
+    endif()
+    install(FILES "${page_gz}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endforeach()
+unset(page)
+unset(page_gz)
+
 install(FILES "${SWIVLET_PACKAGING_DIR}/lintian-overrides"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME swivlet)
 
@@ -80,12 +94,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Depends comes from the libraries the binaries really need. The platform
-# libraries are in the package itself: dpkg-shlibdeps gets their folder in the
-# staging tree (it runs there, so the path is relative) and asks no other
-# package for them.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "usr/${PLATFORM_LIBDIR}")
+# Depends comes from the libraries the binaries really need: dpkg-shlibdeps
+# runs on the staged files, which it is given their private folder for, so it
+# asks no other package for the platform libraries. deb_staging.cmake runs it
+# rather than CPack, which would add ldconfig calls for those libraries.
+find_program(SWIVLET_DPKG_SHLIBDEPS dpkg-shlibdeps)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_PRE_BUILD_SCRIPTS "${SWIVLET_PACKAGING_DIR}/deb_staging.cmake")
+set(CPACK_SWIVLET_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_SWIVLET_SHLIBDEPS "${SWIVLET_DPKG_SHLIBDEPS}")
+set(CPACK_SWIVLET_PRIVATE_LIBDIR "usr/${PLATFORM_LIBDIR}")
 # The window designs are measured in Arial, which fontconfig maps to Liberation
 # Sans; the hints ask for DejaVu Sans. Without them the programs fall back to
 # whatever font fontconfig's own dependency brought, so these are recommended,
@@ -112,8 +130,12 @@ add_dependencies(package_contents Swivlet Capsotta app_shell platform_forms plat
 
 # --- The package's test -------------------------------------------------------
 
+if(NOT BUILD_TESTING)
+    return()
+endif()
 add_test(NAME package_deb
          COMMAND bash "${SWIVLET_PACKAGING_DIR}/deb_package_test.sh"
                  "${CMAKE_CPACK_COMMAND}" "${PROJECT_BINARY_DIR}" "${SWIVLET_VERSION_TEXT}"
-                 "${PLATFORM_LIBDIR}" "${PROJECT_SOURCE_DIR}/scripts/with-xvfb")
+                 "${PLATFORM_LIBDIR}" "${PROJECT_SOURCE_DIR}/scripts/with-xvfb"
+                 "${PROJECT_SOURCE_DIR}/tests/runpath_test.sh")
 set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 180)

@@ -1,5 +1,7 @@
 # Warnings for every target of the project, and the sanitizer build.
-add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor)
+add_compile_options(-Wall -Wextra -Wshadow $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
+# Off unless asked for: a compiler newer than ours may warn where ours does not,
+# and that must not stop someone else's build. scripts/setup and CI turn it on.
 if(WERROR)
     add_compile_options(-Werror)
 endif()

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree into a scratch folder and checks
 # it as a user's machine would meet it: the control fields and the Depends line
-# that dpkg-shlibdeps made, the exact list of files, lintian's errors (when
-# lintian is installed), and, unpacked into a scratch root, that both programs
-# find every library of their own inside that root and show their window.
+# that dpkg-shlibdeps made, the exact list of files, lintian --pedantic, and,
+# unpacked into a scratch root, that no RUNPATH there has an empty entry, that
+# both programs find every library of their own inside that root and that they
+# show their window.
 #
-#   deb_package_test.sh <cpack> <build dir> <version> <platform libdir> <with-xvfb>
+#   deb_package_test.sh <cpack> <build dir> <version> <platform libdir> <with-xvfb> <runpath test>
 set -euo pipefail
 
-if [ $# -ne 5 ]; then
-    echo "usage: deb_package_test.sh <cpack> <build dir> <version> <platform libdir> <with-xvfb>" >&2
+if [ $# -ne 6 ]; then
+    echo "usage: deb_package_test.sh <cpack> <build dir> <version> <platform libdir> <with-xvfb>" \
+         "<runpath test>" >&2
     exit 2
 fi
 cpack_command=$1
@@ -17,8 +19,9 @@ build_dir=$2
 version=$3
 platform_libdir=$4
 with_xvfb=$5
+runpath_test=$6
 
-for tool in dpkg-deb dpkg-query dpkg-shlibdeps readelf ldd xdotool; do
+for tool in dpkg-deb dpkg-query dpkg-shlibdeps readelf ldd xdotool lintian; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (run scripts/setup)" >&2; exit 1; }
 done
 
@@ -116,7 +119,7 @@ expected="$scratch/expected"
         echo "usr/$platform_libdir/lib$library.so"
     done
     # The Wayland backend, where the tree was built with it.
-    if [ -e "$build_dir/lib/libplatform_wayland.so" ]; then
+    if [ -e "$build_dir/$platform_libdir/libplatform_wayland.so" ]; then
         echo "usr/$platform_libdir/libplatform_wayland.so"
     fi
     for id in org.swivlet.capsotta org.swivlet.swivlet; do
@@ -126,6 +129,8 @@ expected="$scratch/expected"
     done
     echo usr/share/doc/swivlet/changelog.gz
     echo usr/share/doc/swivlet/copyright
+    echo usr/share/man/man1/Capsotta.1.gz
+    echo usr/share/man/man1/Swivlet.1.gz
     echo usr/share/lintian/overrides/swivlet
 } | sort >"$expected"
 # Everything that is not a folder, as a path relative to the root.
@@ -141,29 +146,32 @@ fi
 
 # --- lintian ----------------------------------------------------------------------------
 
-# Only its errors fail the test; warnings (no manual pages, the ldconfig call
-# CPack adds) are shown.
-if command -v lintian >/dev/null; then
-    if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1; then
-        fail "lintian reports errors"
-    fi
-    grep -v 'running with root privileges' "$scratch/lintian.log" || true
-else
-    echo "lintian is not installed: its checks are skipped"
+# Errors, warnings and pedantic remarks fail the test. Informational tags are
+# shown: a package built from a debug tree lacks the hardening that
+# packaging/build-deb gives it, and lintian says so. lintian also formats the
+# manual pages and warns of every complaint of groff.
+if ! lintian --pedantic --display-info --fail-on error,warning,pedantic --tag-display-limit 0 \
+        "$deb" >"$scratch/lintian.log" 2>&1; then
+    fail "lintian --pedantic reports errors, warnings or pedantic remarks (E:, W:, P: below)"
 fi
+grep -v 'running with root privileges' "$scratch/lintian.log" || true
 
 # --- Unpacked into a scratch root ----------------------------------------------------
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x could not unpack $deb" >&2; exit 1; }
 
+bash "$runpath_test" "$root" || fail "a RUNPATH of the unpacked package has an empty entry"
+
 for program in Swivlet Capsotta; do
     binary="$root/usr/bin/$program"
     [ -x "$binary" ] || { fail "usr/bin/$program is not an executable"; continue; }
-    # Stripping must not cost the program its version record or icon.
-    readelf -p .version_info "$binary" 2>/dev/null | grep -q "FileVersion=$version" ||
+    # Stripping must not cost the program its version record or icon. grep
+    # reads all of readelf's output: with -q it could stop early and, under
+    # pipefail, readelf's broken pipe would fail the check.
+    readelf -p .version_info "$binary" 2>/dev/null | grep "FileVersion=$version" >/dev/null ||
         fail "the packaged $program lost its version record (FileVersion=$version)"
-    readelf -S "$binary" | grep -q '\.mainicon' || fail "the packaged $program lost its .mainicon"
+    readelf -S "$binary" | grep '\.mainicon' >/dev/null || fail "the packaged $program lost its .mainicon"
 done
 
 # Every binary finds its libraries from the unpacked tree alone, the package's

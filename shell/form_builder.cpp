@@ -13,8 +13,15 @@ namespace shell {
 
 namespace {
 
+// Built front to back in one buffer of its final size, rather than by
+// inserting the opening quote before a temporary copy of the text.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 class FormBuilder {
