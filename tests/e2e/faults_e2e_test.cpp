@@ -220,6 +220,17 @@ TEST_P(EightBitScreen, IsRefusedInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, EightBitScreen, testing::Values(kSwivlet, kCapsotta), NameOf);
 
+// One hint shown and painted: it is mapped before its first expose, and what
+// the server shows of it until then is whatever lay beneath.
+bool OnePaintedHint(const std::vector<x11test::PopupWindow>& popups) {
+    if (popups.size() != 1) {
+        return false;
+    }
+    const x11test::RgbImage& pixels = popups.front().pixels;
+    return pixels.Width() > 2 && pixels.Height() > 2 &&
+           pixels.PixelAt(pixels.Width() - 2, pixels.Height() - 2) == (x11test::Rgb{255, 255, 225});
+}
+
 class DirectColorScreen : public EitherProgram {
 protected:
     DirectColorScreen() { serverOptions_ = {"-cc", "5"}; } // the default visual's class
@@ -256,7 +267,7 @@ TEST_P(DirectColorScreen, DrawsOnATrueColorVisualBesideIt) {
     } else {
         // The hint, an unmanaged window, is made on the same visual.
         x_->MovePointerTo(window, Scaled(123 + 32), Scaled(86 + 12)); // Button1
-        const auto popups = x_->WaitForPopups([](const auto& shown) { return shown.size() == 1; });
+        const auto popups = x_->WaitForPopups(OnePaintedHint);
         const x11test::PopupWindow& hint = popups.front();
         EXPECT_EQ(VisualClassOf(hint.window), XCB_VISUAL_CLASS_TRUE_COLOR);
         EXPECT_EQ(hint.pixels.PixelAt(hint.pixels.Width() / 2, 0), (x11test::Rgb{100, 100, 100}));
@@ -333,8 +344,7 @@ TEST_F(ProgramTest, AHintWindowThatAnotherClientDestroyedIsMadeAnew) {
     const xcb_window_t window = Start(CAPSOTTA_PATH, kCapsotta.title);
     const auto restOn = [&](int designX, int designY) {
         x_->MovePointerTo(window, Scaled(designX), Scaled(designY));
-        return x_->WaitForPopups(
-            [](const std::vector<x11test::PopupWindow>& popups) { return popups.size() == 1; });
+        return x_->WaitForPopups(OnePaintedHint);
     };
     const auto leave = [&] {
         x_->MovePointerTo(window, Scaled(300), Scaled(220));
