@@ -64,13 +64,14 @@ const shell::WindowClass& TForm1::Class() {
 }
 
 void TForm1::FormCreate(TObject*) {
-    const int count = GetComponentCount(); // read once
+    const int count = GetComponentCount();
     for (int i = 0; i < count; ++i) {
         auto* control = dynamic_cast<TControl*>(GetComponent(i));
         if (!control) {
             continue;
         }
-        AnsiString hint = control->GetHint(); // released on every way out
+        // The hint's temporary owns its bytes: released on every way out.
+        AnsiString hint = control->GetHint();
         hint = BreakHintLines(hint);
         control->SetHint(hint);
     }

@@ -54,6 +54,8 @@ void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
     RotateCanvasFont(GetCanvas(), AngleToDegrees(A));
     const MarkerBounds marker = MarkerRect(X, Y);
     GetCanvas()->Rectangle(marker.left, marker.top, marker.right, marker.bottom);
-    const AnsiString label = FormatAngleLabel(A); // released on every way out
+    // The label owns its bytes, so they are released on every way out,
+    // also when TextOut throws.
+    const AnsiString label = FormatAngleLabel(A);
     GetCanvas()->TextOut(X, Y, label);
 }

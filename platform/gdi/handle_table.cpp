@@ -84,11 +84,6 @@ GdiObject* HandleTable::Find(std::uint64_t handle) const {
     return slot && !slot->deleted ? slot->object.get() : nullptr;
 }
 
-bool HandleTable::IsStock(std::uint64_t handle) const {
-    const Slot* slot = SlotOf(handle);
-    return slot && slot->stock;
-}
-
 bool HandleTable::Delete(std::uint64_t handle) {
     Slot* slot = SlotOf(handle);
     if (!slot || slot->deleted || slot->stock) {

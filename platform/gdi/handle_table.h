@@ -42,7 +42,6 @@ public:
         return As<T>(FindInSlot(handle));
     }
 
-    bool IsStock(std::uint64_t handle) const;
     // Releases the object, or marks it deleted while a context selects it.
     // False for a handle Find refuses and for stock objects.
     bool Delete(std::uint64_t handle);

@@ -11,9 +11,31 @@ namespace {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-constexpr std::size_t kDirectorySize = 6;
-constexpr std::size_t kEntrySize = 16;
-constexpr std::size_t kInfoHeaderSize = 40;
+// The .ico directory: a 6-byte header, then one 16-byte entry per image.
+namespace directory {
+constexpr std::size_t kReserved = 0;
+constexpr std::size_t kType = 2;
+constexpr std::size_t kCount = 4;
+constexpr std::size_t kSize = 6;
+} // namespace directory
+namespace entry {
+constexpr std::size_t kWidth = 0;
+constexpr std::size_t kHeight = 1;
+constexpr std::size_t kBitCount = 6;
+constexpr std::size_t kImageSize = 8;
+constexpr std::size_t kImageOffset = 12;
+constexpr std::size_t kSize = 16;
+} // namespace entry
+// The image's BITMAPINFOHEADER (40 bytes, or a larger later version).
+namespace info_header {
+constexpr std::size_t kHeaderSize = 0;
+constexpr std::size_t kWidth = 4;
+constexpr std::size_t kHeight = 8; // colour rows and mask rows together
+constexpr std::size_t kBitCount = 14;
+constexpr std::size_t kCompression = 16;
+constexpr std::size_t kColoursUsed = 32;
+constexpr std::size_t kSize = 40;
+} // namespace info_header
 constexpr int kMaxIconSide = 256;
 constexpr std::uint16_t kIconType = 1;
 constexpr std::uint32_t kUncompressed = 0;
@@ -28,20 +50,20 @@ struct DirectoryEntry {
 
 // The directory, with every entry's image inside the file; nullopt otherwise.
 std::optional<std::vector<DirectoryEntry>> ReadDirectory(ByteSpan ico) {
-    const auto reserved = ReadLittleEndian<std::uint16_t>(ico, 0);
-    const auto type = ReadLittleEndian<std::uint16_t>(ico, 2);
-    const auto count = ReadLittleEndian<std::uint16_t>(ico, 4);
+    const auto reserved = ReadLittleEndian<std::uint16_t>(ico, directory::kReserved);
+    const auto type = ReadLittleEndian<std::uint16_t>(ico, directory::kType);
+    const auto count = ReadLittleEndian<std::uint16_t>(ico, directory::kCount);
     if (!reserved || !type || !count || *reserved != 0 || *type != kIconType || *count == 0) {
         return std::nullopt;
     }
     std::vector<DirectoryEntry> entries;
     for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t at = kDirectorySize + i * kEntrySize;
-        const auto width = ReadLittleEndian<std::uint8_t>(ico, at);
-        const auto height = ReadLittleEndian<std::uint8_t>(ico, at + 1);
-        const auto bitCount = ReadLittleEndian<std::uint16_t>(ico, at + 6);
-        const auto size = ReadLittleEndian<std::uint32_t>(ico, at + 8);
-        const auto offset = ReadLittleEndian<std::uint32_t>(ico, at + 12);
+        const std::size_t at = directory::kSize + i * entry::kSize;
+        const auto width = ReadLittleEndian<std::uint8_t>(ico, at + entry::kWidth);
+        const auto height = ReadLittleEndian<std::uint8_t>(ico, at + entry::kHeight);
+        const auto bitCount = ReadLittleEndian<std::uint16_t>(ico, at + entry::kBitCount);
+        const auto size = ReadLittleEndian<std::uint32_t>(ico, at + entry::kImageSize);
+        const auto offset = ReadLittleEndian<std::uint32_t>(ico, at + entry::kImageOffset);
         if (!width || !height || !bitCount || !size || !offset || *offset > ico.size() ||
             *size > ico.size() - *offset) {
             return std::nullopt;
@@ -80,14 +102,14 @@ bool IsSupportedBitCount(int bitCount) {
 }
 
 std::optional<DibLayout> ReadDibLayout(ByteSpan image) {
-    const auto headerSize = ReadLittleEndian<std::uint32_t>(image, 0);
-    const auto width = ReadLittleEndian<std::int32_t>(image, 4);
-    const auto doubleHeight = ReadLittleEndian<std::int32_t>(image, 8);
-    const auto bitCount = ReadLittleEndian<std::uint16_t>(image, 14);
-    const auto compression = ReadLittleEndian<std::uint32_t>(image, 16);
-    const auto coloursUsed = ReadLittleEndian<std::uint32_t>(image, 32);
+    const auto headerSize = ReadLittleEndian<std::uint32_t>(image, info_header::kHeaderSize);
+    const auto width = ReadLittleEndian<std::int32_t>(image, info_header::kWidth);
+    const auto doubleHeight = ReadLittleEndian<std::int32_t>(image, info_header::kHeight);
+    const auto bitCount = ReadLittleEndian<std::uint16_t>(image, info_header::kBitCount);
+    const auto compression = ReadLittleEndian<std::uint32_t>(image, info_header::kCompression);
+    const auto coloursUsed = ReadLittleEndian<std::uint32_t>(image, info_header::kColoursUsed);
     if (!headerSize || !width || !doubleHeight || !bitCount || !compression || !coloursUsed ||
-        *headerSize < kInfoHeaderSize || *headerSize > image.size() ||
+        *headerSize < info_header::kSize || *headerSize > image.size() ||
         *compression != kUncompressed || !IsSupportedBitCount(*bitCount)) {
         return std::nullopt;
     }

@@ -60,7 +60,7 @@ public:
     EventPtr WaitForEvent(const std::function<bool(const xcb_generic_event_t&)>& matches,
                           std::chrono::milliseconds timeout);
     // Sends what is buffered and sleeps until the server has sent something
-    // or the timeout (negative: none) has passed.
+    // or the timeout has passed; with no timeout it waits for the server alone.
     void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
 
     // Sends the requests that `send` makes, knowing that the server may refuse

@@ -68,7 +68,7 @@ std::uint64_t ServerClock::Widen(std::uint32_t timestamp) {
     if (last_ && timestamp > *last_ && timestamp - *last_ > kHalfRange && wraps_ > 0) {
         return ((wraps_ - 1) << 32) | timestamp;
     }
-    if (last_ && timestamp<*last_&& * last_ - timestamp> kHalfRange) {
+    if (last_ && (timestamp < *last_) && (*last_ - timestamp > kHalfRange)) {
         ++wraps_;
     }
     last_ = timestamp;
