@@ -121,8 +121,8 @@ public:
 
     void Press(int x, int y) {
         xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
-                            static_cast<int16_t>(window_.x + x), static_cast<int16_t>(window_.y + y),
-                            0);
+                            static_cast<int16_t>(window_.x + x),
+                            static_cast<int16_t>(window_.y + y), 0);
         xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }

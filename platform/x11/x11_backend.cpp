@@ -90,24 +90,26 @@ public:
 
 private:
     // One due timer and one event per turn, so that neither starves the other.
+    // Drawing is flushed once the queue is drained, not after every event:
+    // a burst of input costs one flush.
     void RunOnce() {
         Connection& connection = session_->connection;
         connection.ThrowIfBroken();
         bool worked = false;
         if (auto callback = timers_.TakeDue(NowMs())) {
             (*callback)();
-            FlushDrawing();
             worked = true;
         }
         if (quitRequested_) {
+            FlushDrawing();
             return;
         }
         if (EventPtr event = connection.PollEvent()) {
             dispatcher_.Dispatch(*event);
-            FlushDrawing();
             worked = true;
         }
         if (!worked) {
+            FlushDrawing();
             connection.ThrowIfBroken();
             connection.WaitForInput(TimeToNextTimer());
         }
