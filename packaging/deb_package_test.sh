@@ -111,10 +111,7 @@ expected="$scratch/expected"
 {
     echo usr/bin/Capsotta
     echo usr/bin/Swivlet
-    for library in app_shell platform_forms platform_gdi platform_resources platform_runtime \
-                   platform_startup platform_x11; do
-        echo "usr/$platform_libdir/lib$library.so"
-    done
+    echo "usr/$platform_libdir/libswivlet_platform.so"
     for id in org.swivlet.Capsotta org.swivlet.Swivlet; do
         echo "usr/share/applications/$id.desktop"
         echo "usr/share/icons/hicolor/32x32/apps/$id.png"
