@@ -153,10 +153,11 @@ dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x could not unpack $deb" >
 for program in Swivlet Capsotta; do
     binary="$root/usr/bin/$program"
     [ -x "$binary" ] || { fail "usr/bin/$program is not an executable"; continue; }
-    # Stripping must not cost the program its version record or icon.
-    readelf -p .version_info "$binary" 2>/dev/null | grep -q "FileVersion=$version" ||
+    # Stripping must not cost the program its version record or icon. (grep reads
+    # all of readelf's output: with -q it could quit early and fail the pipe.)
+    readelf -p .version_info "$binary" 2>/dev/null | grep "FileVersion=$version" >/dev/null ||
         fail "the packaged $program lost its version record (FileVersion=$version)"
-    readelf -S "$binary" | grep -q '\.mainicon' || fail "the packaged $program lost its .mainicon"
+    readelf -S "$binary" | grep '\.mainicon' >/dev/null || fail "the packaged $program lost its .mainicon"
 done
 
 # Every binary finds its libraries from the unpacked tree alone, the package's

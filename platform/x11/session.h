@@ -11,6 +11,9 @@ namespace x11 {
 struct Session {
     Connection connection;
     WindowRegistry windows;
+    // True while the event loop hands out an event or a timer: it flushes
+    // the connection itself once the queue is drained.
+    bool loopFlushes = false;
 };
 
 } // namespace x11

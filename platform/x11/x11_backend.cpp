@@ -96,6 +96,7 @@ private:
         Connection& connection = session_->connection;
         connection.ThrowIfBroken();
         bool worked = false;
+        LoopFlushes loopFlushes(*session_);
         if (auto callback = timers_.TakeDue(NowMs())) {
             (*callback)();
             worked = true;
@@ -109,6 +110,7 @@ private:
             worked = true;
         }
         if (!worked) {
+            loopFlushes.End();
             FlushDrawing();
             connection.ThrowIfBroken();
             connection.WaitForInput(TimeToNextTimer());
@@ -123,6 +125,19 @@ private:
         const std::uint64_t now = NowMs();
         return std::chrono::milliseconds(*due > now ? *due - now : 0);
     }
+
+    // While set, windows leave flushing the connection to the loop.
+    class LoopFlushes {
+    public:
+        explicit LoopFlushes(Session& session) : session_(session) { session_.loopFlushes = true; }
+        ~LoopFlushes() { End(); }
+        LoopFlushes(const LoopFlushes&) = delete;
+        LoopFlushes& operator=(const LoopFlushes&) = delete;
+        void End() { session_.loopFlushes = false; }
+
+    private:
+        Session& session_;
+    };
 
     // Drawing done in a handler shows before the next event is waited for.
     void FlushDrawing() {
