@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Runs the benchmarks of a release build and prints their figures.
 
-  bench/run_benchmarks.py [--runs N] [--build DIR]
+  bench/run_benchmarks.py [--rounds N] [--build DIR]
 
 - one press's drawing in the graphics interface against plain cairo (gdi_press_benchmark);
 - one FormMouseDown in process on the offscreen platform (swivlet_press_benchmark);
-- exec to first frame on Xvfb, Swivlet against a floor program, medians of N runs each;
-- Swivlet's resident memory after start, after 5,000 and after 10,000 presses.
+- Swivlet end to end on Xvfb, measured from outside by press_probe (XTEST input, pixels read
+  back), side by side with a plain XCB + cairo floor program that draws the same: exec to first
+  frame and to first label, the first press after 1 s idle, paced presses, a flood of 2,000,
+  resident memory after 1,000 and 5,000 presses, shared objects mapped; medians of N rounds.
 
 The start-up and memory parts need DISPLAY; scripts/bench runs all of this on a private Xvfb.
 """
@@ -17,9 +19,7 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
-BUTTON_FACE = "f0f0f0"
 
 
 def google_benchmark(binary, repetitions=10):
@@ -33,64 +33,56 @@ def google_benchmark(binary, repetitions=10):
     return medians
 
 
-def first_frame_us(probe, program):
-    out = subprocess.run([probe, BUTTON_FACE, program], check=True, capture_output=True,
-                         text=True, timeout=30).stdout
-    return int(out.strip())
+def probe(probe_binary, mode, program):
+    """One press_probe run: its "name value" lines as a dict."""
+    out = subprocess.run([probe_binary, mode, program], check=True, capture_output=True,
+                         text=True, timeout=120).stdout
+    return {name: float(value) for name, value in (line.split() for line in out.splitlines())}
 
 
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
+# The figures of the end-to-end benchmark: (key, what, unit, scale from the probe's unit).
+FIGURES = [
+    ("first_frame", "exec -> first frame", "ms", 1e-3),
+    ("first_label", "exec -> first label (press 20 ms after the frame)", "ms", 1e-3),
+    ("idle_press", "first press after 1 s idle", "ms", 1e-3),
+    ("steady_press", "steady press (median of 200 paced)", "ms", 1e-3),
+    ("flood_per_press", "flood of 2,000 presses, per press", "us", 1),
+    ("resident_1000", "resident after 1,000 presses", "MiB", 1 / 1024),
+    ("resident_5000", "resident after 5,000 presses", "MiB", 1 / 1024),
+    ("shared_objects", "shared objects mapped", "", 1),
+]
 
 
-def window_of(title):
-    for _ in range(200):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.05)
-    raise RuntimeError(f"no window {title!r}")
+def end_to_end(bin_dir, rounds):
+    """Swivlet and the floor program, started alternately so that drift hits both alike;
+    medians over the rounds, memory and mappings from one run each."""
+    probe_binary = os.path.join(bin_dir, "press_probe")
+    programs = {"Swivlet": os.path.join(bin_dir, "Swivlet"),
+                "floor": os.path.join(bin_dir, "press_floor")}
+    samples = {name: {} for name in programs}
+    for _ in range(rounds):
+        for mode in ("label", "session"):
+            for name, program in programs.items():
+                for key, value in probe(probe_binary, mode, program).items():
+                    samples[name].setdefault(key, []).append(value)
+    for name, program in programs.items():
+        for key, value in probe(probe_binary, "memory", program).items():
+            samples[name][key] = [value]
+    medians = {name: {key: statistics.median(values) for key, values in figures.items()}
+               for name, figures in samples.items()}
 
-
-def settle(pid):
-    """Waits until the program has used up its input: its CPU time stops growing."""
-    last = None
-    while True:
-        with open(f"/proc/{pid}/stat") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        ticks = int(fields[11]) + int(fields[12])
-        if ticks == last:
-            return
-        last = ticks
-        time.sleep(0.3)
-
-
-def memory_after_presses(swivlet):
-    program = subprocess.Popen([swivlet])
-    try:
-        window = window_of("Rotierte Schrift")
-        time.sleep(0.3)
-        figures = [("after start", resident_kib(program.pid))]
-        subprocess.run(["xdotool", "mousemove", "--window", window, "200", "130"], check=True)
-        for done in (5000, 10000):
-            subprocess.run(["xdotool", "click", "--repeat", "5000", "--delay", "0", "1"],
-                           check=True)
-            settle(program.pid)
-            figures.append((f"after {done} presses", resident_kib(program.pid)))
-        return figures
-    finally:
-        program.terminate()
-        program.wait()
+    print(f"== Swivlet end to end on Xvfb against the floor program, medians of {rounds} rounds")
+    print(f"  {'':52s} {'Swivlet':>10s} {'floor':>10s} {'ratio':>7s}")
+    for key, what, unit, scale in FIGURES:
+        ours, floor = medians["Swivlet"][key], medians["floor"][key]
+        digits = 0 if key == "shared_objects" else (1 if unit in ("us", "MiB") else 2)
+        print(f"  {what:52s} {ours * scale:10.{digits}f} {floor * scale:10.{digits}f} "
+              f"{ours / floor:7.2f}  {unit}")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=25)
+    parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--build", default="build/release")
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
@@ -105,25 +97,10 @@ def main():
         print(f"  {name:40s} {value:10.0f} {unit}")
 
     if not os.environ.get("DISPLAY"):
-        print("no DISPLAY: start-up and memory figures skipped (scripts/bench gives them)")
+        print("no DISPLAY: end-to-end figures skipped (scripts/bench gives them)")
         return 0
 
-    probe = os.path.join(bin_dir, "first_frame_probe")
-    swivlet = os.path.join(bin_dir, "Swivlet")
-    floor = os.path.join(bin_dir, "startup_floor")
-    ours, floors = [], []
-    for _ in range(args.runs):  # alternate, so that drift hits both alike
-        floors.append(first_frame_us(probe, floor))
-        ours.append(first_frame_us(probe, swivlet))
-    ours_median, floor_median = statistics.median(ours), statistics.median(floors)
-    print(f"== exec to first frame on Xvfb, medians of {args.runs} runs")
-    print(f"  Swivlet {ours_median / 1000:8.2f} ms")
-    print(f"  floor   {floor_median / 1000:8.2f} ms   (connect, map, first expose, one cairo text)")
-    print(f"  ratio   {ours_median / floor_median:8.2f}")
-
-    print("== Swivlet resident memory")
-    for label, kib in memory_after_presses(swivlet):
-        print(f"  {label:24s} {kib / 1024:6.1f} MiB")
+    end_to_end(bin_dir, args.rounds)
     return 0
 
 

@@ -125,8 +125,7 @@ include(CPack)
 
 # What the package holds, to build it without the tests and benchmarks.
 add_custom_target(package_contents)
-add_dependencies(package_contents Swivlet Capsotta app_shell platform_forms platform_gdi
-                 platform_resources platform_runtime platform_startup platform_x11)
+add_dependencies(package_contents Swivlet Capsotta swivlet_platform)
 
 # --- The package's test -------------------------------------------------------
 

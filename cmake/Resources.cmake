@@ -178,6 +178,14 @@ function(swivlet_install_program target)
             RENAME "${arg_ID}.png")
 endfunction()
 
+# A layer of the platform library: the objects of <name>_objects go into
+# swivlet_platform, and <name> links that library, for whoever uses the layer.
+function(swivlet_platform_layer name)
+    target_link_libraries(swivlet_platform PRIVATE ${name}_objects)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE swivlet_platform)
+endfunction()
+
 # Installs the shared platform library <target> where the programs' install
 # RPATH looks for it.
 function(swivlet_install_platform_library target)

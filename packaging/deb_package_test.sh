@@ -114,10 +114,7 @@ expected="$scratch/expected"
 {
     echo usr/bin/Capsotta
     echo usr/bin/Swivlet
-    for library in app_shell platform_forms platform_gdi platform_resources platform_runtime \
-                   platform_startup platform_x11; do
-        echo "usr/$platform_libdir/lib$library.so"
-    done
+    echo "usr/$platform_libdir/libswivlet_platform.so"
     # The Wayland backend, where the tree was built with it.
     if [ -e "$build_dir/$platform_libdir/libplatform_wayland.so" ]; then
         echo "usr/$platform_libdir/libplatform_wayland.so"

@@ -1,10 +1,13 @@
 #include "forms/application.h"
 
+#include "forms/hint_window.h"
 #include "forms/main_icon.h"
+#include "gdi/font_preload.h"
 
 #include <cstdlib>
 #include <exception>
 #include <utility>
+#include <vector>
 
 TApplication* Application = new TApplication();
 
@@ -22,6 +25,31 @@ void DisposeAtExit(const TApplication* application, bool& registered) {
         return;
     registered = true;
     std::atexit(DisposeApplication);
+}
+
+bool AnyControlHasHint(const TWinControl& parent) {
+    for (int i = 0; i < parent.GetControlCount(); ++i) {
+        const TControl* control = parent.GetControl(i);
+        if (!control->GetHint().empty())
+            return true;
+        if (const auto* windowed = dynamic_cast<const TWinControl*>(control);
+            windowed && AnyControlHasHint(*windowed))
+            return true;
+    }
+    return false;
+}
+
+// The fonts a main form's first text is drawn in: its canvas font, and the
+// hint font when one of its controls has a hint.
+std::vector<LOGFONTA> FirstFontsOf(TCustomForm& form) {
+    std::vector<LOGFONTA> fonts{form.GetCanvas()->GetFont()->Describe()};
+    if (AnyControlHasHint(form)) {
+        TFont hintFont;
+        hintFont.SetName(AnsiString(forms::kHintFontName));
+        hintFont.SetHeight(forms::kHintFontHeight);
+        fonts.push_back(hintFont.Describe());
+    }
+    return fonts;
 }
 
 } // namespace
@@ -102,6 +130,8 @@ void TApplication::ComponentRemoved(TComponent* component) {
 }
 
 void TApplication::ShowMainForm() {
+    if (!fontPreload_)
+        fontPreload_ = std::make_unique<gdi::FontPreload>(FirstFontsOf(*mainForm_));
     if (forms::BackendWindow* window = mainForm_->NativeWindow())
         if (const std::optional<forms::IconImage> icon = forms::LoadMainIcon())
             window->SetIcon(*icon);

@@ -23,6 +23,10 @@
 #include <string>
 #include <type_traits>
 
+namespace gdi {
+class FontPreload;
+}
+
 class TApplication : public TComponent {
 public:
     static constexpr const char* kClassName = "TApplication";
@@ -72,6 +76,8 @@ private:
     // Disposal at exit is registered after the first form and after Run.
     bool disposalAfterFirstForm_ = false;
     bool disposalAfterRun_ = false;
+    // Makes the main form's fonts while its window opens.
+    std::unique_ptr<gdi::FontPreload> fontPreload_;
 };
 
 extern TApplication* Application;

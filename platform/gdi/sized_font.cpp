@@ -5,7 +5,9 @@
 #include "gdi/text_encoding.h"
 
 #include <algorithm>
+#include <cairo-ft.h>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace gdi {
@@ -107,18 +109,95 @@ ByteGlyph SizedFont::LookUpGlyph(unsigned char byte) const {
     return glyph;
 }
 
-std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
+const GlyphOutline& SizedFont::OutlineOf(unsigned char byte) const {
+    std::optional<GlyphOutline>& outline = outlines_[byte];
+    if (!outline) {
+        outline = LoadOutline(byte);
+    }
+    return *outline;
+}
+
+GlyphOutline SizedFont::LoadOutline(unsigned char byte) const {
+    const ByteGlyph& glyph = GlyphOf(byte);
+    if (!glyph.drawn || !scaled_) {
+        return {};
+    }
+    // Locking the face sets it to this font's size.
+    FT_Face ft = cairo_ft_scaled_font_lock_face(scaled_.get());
+    if (!ft) {
+        return {};
+    }
+    const unsigned synthesis = cairo_ft_font_face_get_synthesize(face_->CairoFace());
+    std::optional<GlyphOutline> loaded =
+        LoadGlyphOutline(ft, glyph.index, synthesis & CAIRO_FT_SYNTHESIZE_BOLD,
+                         synthesis & CAIRO_FT_SYNTHESIZE_OBLIQUE);
+    library_ = ft->glyph->library;
+    cairo_ft_scaled_font_unlock_face(scaled_.get());
+    return loaded ? std::move(*loaded) : GlyphOutline{};
+}
+
+void SizedFont::FillTurnedGlyph(unsigned char byte, double cosine, double sine, double x, double y,
+                                const CoverageMask& mask) const {
+    const GlyphOutline& outline = OutlineOf(byte);
+    if (library_) {
+        FillTurnedOutline(library_, outline, cosine, sine, x, y, mask, turnedPoints_);
+    }
+}
+
+void SizedFont::LoadAllGlyphs() const {
+    for (int byte = 0; byte < 256; ++byte) {
+        OutlineOf(static_cast<unsigned char>(byte));
+    }
+}
+
+namespace {
+
+struct FontCache {
+    // Held while a font is looked up or made, by the drawing thread and by a
+    // preload alike: a font being made is waited for, never made twice.
+    std::mutex mutex;
+    RecentCache<SizeKey, std::shared_ptr<const SizedFont>, kSizeCacheSize> sizes;
+};
+
+FontCache& Cache() {
     // Never destroyed, like the handle table whose fonts use it.
-    static auto& cache =
-        *new RecentCache<SizeKey, std::shared_ptr<const SizedFont>, kSizeCacheSize>;
+    static FontCache& cache = *new FontCache;
+    return cache;
+}
+
+// With the cache's lock held; made tells whether the font is new.
+std::shared_ptr<const SizedFont> RealizeLocked(FontCache& cache, const LOGFONTA& lf, bool& made) {
     std::shared_ptr<const FontFace> face = FindFontFace(FaceRequestFor(lf));
     const double em = EmPixelsFor(lf.lfHeight, face->Metrics());
     // The cached sized font holds its face, so the key's pointer stays unique.
     const SizeKey key{face.get(), em};
-    if (auto* sized = cache.Find(key)) {
+    made = false;
+    if (auto* sized = cache.sizes.Find(key)) {
         return *sized;
     }
-    return cache.Insert(key, std::make_shared<const SizedFont>(std::move(face), em));
+    made = true;
+    return cache.sizes.Insert(key, std::make_shared<const SizedFont>(std::move(face), em));
+}
+
+} // namespace
+
+std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
+    FontCache& cache = Cache();
+    const std::lock_guard lock(cache.mutex);
+    bool made = false;
+    return RealizeLocked(cache, lf, made);
+}
+
+void PreloadSizedFont(const LOGFONTA& lf) {
+    FontCache& cache = Cache();
+    const std::lock_guard lock(cache.mutex);
+    bool made = false;
+    const std::shared_ptr<const SizedFont> sized = RealizeLocked(cache, lf, made);
+    // A font that was there already may be in use on another thread, whose
+    // glyph tables only that thread fills.
+    if (made) {
+        sized->LoadAllGlyphs();
+    }
 }
 
 } // namespace gdi

@@ -6,6 +6,7 @@
 #include "gdi/cairo_handles.h"
 #include "gdi/font_face.h"
 #include "gdi/gdi.h"
+#include "gdi/glyph_outline.h"
 
 #include <array>
 #include <memory>
@@ -50,19 +51,38 @@ public:
     // Looked up on first use and kept: laying text out then costs no cairo
     // call, whatever cairo evicts from its own glyph caches meanwhile.
     const ByteGlyph& GlyphOf(unsigned char byte) const;
+    // The glyph's outline, loaded on first use and kept: turned text fills
+    // these instead of having every angle rendered anew. Empty for a glyph
+    // that draws nothing.
+    const GlyphOutline& OutlineOf(unsigned char byte) const;
+    // Fills the glyph of `byte` turned into the mask (see FillTurnedOutline).
+    void FillTurnedGlyph(unsigned char byte, double cosine, double sine, double x, double y,
+                         const CoverageMask& mask) const;
+    // Looks up every byte's glyph and outline now, so that later drawing
+    // reads them only.
+    void LoadAllGlyphs() const;
 
 private:
     ByteGlyph LookUpGlyph(unsigned char byte) const;
+    GlyphOutline LoadOutline(unsigned char byte) const;
 
     std::shared_ptr<const FontFace> face_;
     double em_;
     CairoScaledFont scaled_;
     FontPixelMetrics metrics_;
     mutable std::array<std::optional<ByteGlyph>, 256> glyphs_;
+    mutable std::array<std::optional<GlyphOutline>, 256> outlines_;
+    mutable FT_Library library_ = nullptr; // the face's, known once an outline is loaded
+    mutable std::vector<FT_Vector> turnedPoints_;
 };
 
 // The sized font a description asks for, shared with every other font of the
-// same face and size. Never null.
+// same face and size. Never null. Safe to call on any thread; a font another
+// thread is preloading is waited for.
 std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf);
+
+// Realises the font and, when it is new, loads all its glyphs before any
+// other thread can see it (see FontPreload).
+void PreloadSizedFont(const LOGFONTA& lf);
 
 } // namespace gdi

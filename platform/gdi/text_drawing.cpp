@@ -109,15 +109,96 @@ void FillFrameRect(cairo_t* cr, const FrameRect& rect) {
     cairo_fill(cr);
 }
 
-// The glyphs whose ink can reach the view; ink reaches at most a couple of
-// ems and the widest advance beyond a glyph's origin.
+// How far a glyph's ink can reach from its origin: at most a couple of ems
+// and the widest advance.
+double InkReach(const SizedFont& font) {
+    return 2 * font.EmPixels() + font.Metrics().maxWidth;
+}
+
+bool BaselineOutOfView(const SizedFont& font, const FrameRect& view) {
+    const double reach = InkReach(font);
+    return view.top - reach > 0 || view.bottom + reach < 0;
+}
+
+// The glyphs whose ink can reach the view.
 std::vector<cairo_glyph_t> GlyphsInView(const SizedFont& font, std::string_view bytes,
                                         const FrameRect& view) {
-    const double reach = 2 * font.EmPixels() + font.Metrics().maxWidth;
-    if (view.top - reach > 0 || view.bottom + reach < 0) {
+    if (BaselineOutOfView(font, view)) {
         return {};
     }
+    const double reach = InkReach(font);
     return GlyphsBetween(font, bytes, view.left - reach, view.right + reach);
+}
+
+bool IsQuarterTurn(int escapement) {
+    return escapement % 900 == 0;
+}
+
+// A glyph's origin on the surface, rounded to the pixel as glyph images are placed.
+struct DeviceOrigin {
+    double x;
+    double y;
+};
+
+DeviceOrigin RoundedDeviceOrigin(cairo_t* cr, double x) {
+    double dx = x;
+    double dy = 0;
+    cairo_user_to_device(cr, &dx, &dy);
+    return DeviceOrigin{std::floor(dx + 0.5), std::floor(dy + 0.5)};
+}
+
+// Text at any other angle: each glyph's outline, made once per size, turned
+// and placed at its rounded origin, filled into a mask in memory, which is
+// then painted in the text colour. No glyph is rendered (and hinted) anew for
+// every angle, and every kind of surface gets the same pixels.
+void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, std::string_view bytes,
+                      const FrameRect& view) {
+    if (BaselineOutOfView(font, view)) {
+        return;
+    }
+    const double reach = InkReach(font);
+    const PixelBox drawable = DrawableBox(cr);
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    ForEachGlyphBetween(font, bytes, view.left - reach, view.right + reach,
+                        [&](unsigned char, const ByteGlyph&, double x) {
+                            const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
+                            left = std::min(left, at.x - reach);
+                            top = std::min(top, at.y - reach);
+                            right = std::max(right, at.x + reach);
+                            bottom = std::max(bottom, at.y + reach);
+                        });
+    // Glyphs far off the surface only reach it through the drawable box.
+    const auto clamp = [](double v, std::int64_t low, std::int64_t high) {
+        return static_cast<int>(std::clamp<double>(std::floor(v), double(low), double(high)));
+    };
+    const int maskLeft = clamp(left, drawable.left, drawable.right);
+    const int maskTop = clamp(top, drawable.top, drawable.bottom);
+    const int maskRight = clamp(right + 1, drawable.left, drawable.right);
+    const int maskBottom = clamp(bottom + 1, drawable.top, drawable.bottom);
+    if (maskLeft >= maskRight || maskTop >= maskBottom) {
+        return;
+    }
+    CairoSurface mask(
+        cairo_image_surface_create(CAIRO_FORMAT_A8, maskRight - maskLeft, maskBottom - maskTop));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
+        return;
+    }
+    cairo_surface_flush(mask.get());
+    const CoverageMask coverage{cairo_image_surface_get_data(mask.get()), maskRight - maskLeft,
+                                maskBottom - maskTop, cairo_image_surface_get_stride(mask.get())};
+    cairo_matrix_t turn;
+    cairo_get_matrix(cr, &turn);
+    ForEachGlyphBetween(font, bytes, view.left - reach, view.right + reach,
+                        [&](unsigned char byte, const ByteGlyph&, double x) {
+                            const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
+                            // The frame's first column is the baseline's direction (cos, -sin).
+                            font.FillTurnedGlyph(byte, turn.xx, -turn.yx, at.x - maskLeft,
+                                                 at.y - maskTop, coverage);
+                        });
+    cairo_surface_mark_dirty(mask.get());
+    CairoStateGuard state(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask.get(), maskLeft, maskTop);
 }
 
 void ShowGlyphs(cairo_t* cr, const SizedFont& font, const std::vector<cairo_glyph_t>& glyphs) {
@@ -158,7 +239,11 @@ void DrawTextLine(const DeviceContext& dc, int x, int y, std::string_view bytes)
             Intersect(FrameRect{0, -double(metrics.ascent), width, double(metrics.descent)}, view));
     }
     SetSourceColor(cr, dc.textColor);
-    ShowGlyphs(cr, sized, GlyphsInView(sized, bytes, view));
+    if (IsQuarterTurn(font.Escapement()) || sized.EmPixels() > kLargestRasterisedEm) {
+        ShowGlyphs(cr, sized, GlyphsInView(sized, bytes, view));
+    } else if (sized.CanDraw()) {
+        FillTurnedGlyphs(cr, sized, bytes, view);
+    }
     if (lf.lfUnderline) {
         const double top = metrics.underlineOffset;
         FillFrameRect(cr,

@@ -13,21 +13,10 @@ std::int64_t TextWidth(const SizedFont& font, std::string_view bytes) {
 std::vector<cairo_glyph_t> GlyphsBetween(const SizedFont& font, std::string_view bytes, double from,
                                          double to) {
     std::vector<cairo_glyph_t> glyphs;
-    if (!font.CanDraw()) {
-        return glyphs;
-    }
-    std::int64_t pen = 0;
-    for (const char c : bytes) {
-        const ByteGlyph& glyph = font.GlyphOf(static_cast<unsigned char>(c));
-        const double x = double(pen);
-        if (x > to) {
-            break;
-        }
-        if (glyph.drawn && x >= from) {
-            glyphs.push_back(cairo_glyph_t{glyph.index, x, 0});
-        }
-        pen += glyph.advance;
-    }
+    ForEachGlyphBetween(font, bytes, from, to,
+                        [&](unsigned char, const ByteGlyph& glyph, double x) {
+                            glyphs.push_back(cairo_glyph_t{glyph.index, x, 0});
+                        });
     return glyphs;
 }
 

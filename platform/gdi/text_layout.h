@@ -15,6 +15,29 @@ namespace gdi {
 // The advance of the whole text in pixels.
 std::int64_t TextWidth(const SizedFont& font, std::string_view bytes);
 
+// Calls visit(byte, glyph, x) for every drawn glyph whose origin x lies
+// between from and to along the baseline.
+template <class Visit>
+void ForEachGlyphBetween(const SizedFont& font, std::string_view bytes, double from, double to,
+                         Visit&& visit) {
+    if (!font.CanDraw()) {
+        return;
+    }
+    std::int64_t pen = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        const ByteGlyph& glyph = font.GlyphOf(byte);
+        const double x = double(pen);
+        if (x > to) {
+            break;
+        }
+        if (glyph.drawn && x >= from) {
+            visit(byte, glyph, x);
+        }
+        pen += glyph.advance;
+    }
+}
+
 // The glyphs whose origins lie between from and to along the baseline; only
 // these are made, so a long text far off the surface costs no memory. None
 // for a font that cannot draw.

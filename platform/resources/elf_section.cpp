@@ -1,11 +1,13 @@
 #include "resources/elf_section.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <elf.h>
-#include <fstream>
+#include <fcntl.h>
 #include <span>
-#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace resources {
 namespace {
@@ -14,14 +16,33 @@ namespace {
 // what a corrupt count can make us allocate (64 MiB of headers).
 constexpr std::uint64_t kMaxSectionCount = kMaxSectionSize / sizeof(Elf64_Shdr);
 
-// An open file that hands out byte ranges only when they lie inside it.
+// An open file descriptor, closed on destruction.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// An open file that hands out byte ranges only when they lie inside it. Read
+// with POSIX calls: a file stream would set up the C++ locales, whose pages
+// a program that reads its icon at start would then keep resident.
 class FileRanges {
 public:
-    explicit FileRanges(const std::filesystem::path& path) : stream_(path, std::ios::binary) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        if (!error && stream_) {
-            size_ = size;
+    explicit FileRanges(const std::filesystem::path& path)
+        : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat status {};
+        if (fd_.Get() >= 0 && fstat(fd_.Get(), &status) == 0 && S_ISREG(status.st_mode)) {
+            size_ = static_cast<std::uint64_t>(status.st_size);
         }
     }
 
@@ -30,10 +51,17 @@ public:
             return std::nullopt;
         }
         Bytes bytes(size);
-        stream_.seekg(static_cast<std::streamoff>(offset));
-        stream_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-        if (!stream_ || static_cast<std::uint64_t>(stream_.gcount()) != size) {
-            return std::nullopt;
+        std::uint64_t done = 0;
+        while (done < size) {
+            const ssize_t got = pread(fd_.Get(), bytes.data() + done, size - done,
+                                      static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return std::nullopt;
+            }
+            done += static_cast<std::uint64_t>(got);
         }
         return bytes;
     }
@@ -49,7 +77,7 @@ public:
     }
 
 private:
-    std::ifstream stream_;
+    FileDescriptor fd_;
     std::optional<std::uint64_t> size_;
 };
 

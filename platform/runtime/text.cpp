@@ -71,6 +71,48 @@ const IconvDescriptor* DescriptorFor(const std::string& codePage, bool toUtf8) {
     return open(fallback);
 }
 
+// CP1252 bytes 0x80..0x9F as code points, 0 where the code page leaves a
+// byte undefined; from 0xA0 on a byte is its own code point.
+constexpr std::array<char16_t, 32> kCp1252High{
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The default code page to UTF-8 without iconv, which would load a converter
+// module for it: the same result as iconv's, undefined bytes replaced.
+std::string Cp1252ToUtf8(std::string_view input) {
+    std::string out;
+    out.reserve(input.size() * 2);
+    for (const char byte : input) {
+        const auto b = static_cast<unsigned char>(byte);
+        const char32_t c = b < 0x80 || b >= 0xA0 ? char32_t{b} : char32_t{kCp1252High[b - 0x80]};
+        if (c == 0 && b != 0) {
+            out += kReplacementCharacter;
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+bool IsDefaultCodePage(const std::string& codePage) {
+    return codePage.empty() || codePage == kDefaultCodePage;
+}
+
 // Without any iconv converter: ASCII passes, every other byte (or UTF-8
 // sequence) is replaced.
 std::string ConvertAsciiOnly(std::string_view input, const detail::Substitution& substitution) {
@@ -91,6 +133,9 @@ std::string ConvertSubstituting(std::string_view input, const std::string& codeP
     // labels and captions) needs no converter.
     if (IsAscii(input)) {
         return std::string(input);
+    }
+    if (toUtf8 && IsDefaultCodePage(codePage)) {
+        return Cp1252ToUtf8(input);
     }
     const detail::Substitution substitution =
         toUtf8 ? detail::Substitution{kReplacementCharacter, &SkipOneByte}

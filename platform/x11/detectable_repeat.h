@@ -1,6 +1,6 @@
 #pragma once
 // Asks the server to send a held key's repeats as presses alone, without the
-// release before each. In C, since the XKB header is not valid C++.
+// release before each. In C, like the protocol code of XCB it sits on.
 
 #include <xcb/xcb.h>
 

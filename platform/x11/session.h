@@ -13,6 +13,9 @@ struct Session {
     Connection connection;
     WindowRegistry windows;
     StartupNotification startup;
+    // True while the event loop hands out an event or a timer: it flushes
+    // the connection itself once the queue is drained.
+    bool loopFlushes = false;
 };
 
 } // namespace x11

@@ -87,24 +87,28 @@ public:
 
 private:
     // One due timer and one event per turn, so that neither starves the other.
+    // Drawing is flushed once the queue is drained, not after every event:
+    // a burst of input costs one flush.
     void RunOnce() {
         Connection& connection = session_->connection;
         connection.ThrowIfBroken();
         bool worked = false;
+        LoopFlushes loopFlushes(*session_);
         if (auto callback = timers_.TakeDue(NowMs())) {
             (*callback)();
-            FlushDrawing();
             worked = true;
         }
         if (quitRequested_) {
+            FlushDrawing();
             return;
         }
         if (EventPtr event = connection.PollEvent()) {
             dispatcher_.Dispatch(*event);
-            FlushDrawing();
             worked = true;
         }
         if (!worked) {
+            loopFlushes.End();
+            FlushDrawing();
             connection.ThrowIfBroken();
             connection.WaitForInput(TimeToNextTimer());
         }
@@ -118,6 +122,19 @@ private:
         const std::uint64_t now = NowMs();
         return std::chrono::milliseconds(*due > now ? *due - now : 0);
     }
+
+    // While set, windows leave flushing the connection to the loop.
+    class LoopFlushes {
+    public:
+        explicit LoopFlushes(Session& session) : session_(session) { session_.loopFlushes = true; }
+        ~LoopFlushes() { End(); }
+        LoopFlushes(const LoopFlushes&) = delete;
+        LoopFlushes& operator=(const LoopFlushes&) = delete;
+        void End() { session_.loopFlushes = false; }
+
+    private:
+        Session& session_;
+    };
 
     // Drawing done in a handler shows before the next event is waited for.
     void FlushDrawing() {

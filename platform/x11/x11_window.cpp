@@ -251,7 +251,9 @@ void X11Window::SetBounds(const RECT& bounds) {
 
 void X11Window::Flush() {
     FlushDrawing();
-    xcb_flush(Conn().Get());
+    if (!session_->loopFlushes) {
+        xcb_flush(Conn().Get());
+    }
 }
 
 bool X11Window::AdoptConfiguredSize(int width, int height) {

@@ -1,4 +1,5 @@
 #include "printable.h"
+#include "runtime/iconv_converter.h"
 #include "runtime/text.h"
 
 #include <cstdlib>
@@ -210,6 +211,27 @@ TEST_F(UserCodePageTest, ReadsLcAllThenLcCtypeThenLang) {
                 testing::ExitedWithCode(0), "");
     EXPECT_EXIT(ExitWithUserCodePage("", "", "pl_PL", "CP1250"), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(ExitWithUserCodePage("", "", "", "CP1252"), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+
+namespace {
+
+// The default code page is converted without iconv; every byte must come out
+// as iconv's own converter gives it, undefined bytes replaced alike.
+TEST(DefaultCodePageTest, EveryByteConvertsAsIconvConvertsIt) {
+    const runtime::detail::IconvDescriptor* cd =
+        runtime::detail::CachedDescriptor("UTF-8", kCp1252);
+    ASSERT_NE(cd, nullptr);
+    const runtime::detail::Substitution replace{kReplacement,
+                                                [](std::string_view) -> std::size_t { return 1; }};
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string text(1, static_cast<char>(byte));
+        EXPECT_EQ(AnsiToUtf8(text, kCp1252), runtime::detail::ConvertLossy(*cd, text, replace))
+            << "byte 0x" << std::hex << byte;
+    }
+    EXPECT_EQ(AnsiToUtf8("12,5\xB0 \x80\x81", kCp1252),
+              "12,5\xC2\xB0 \xE2\x82\xAC" + std::string(kReplacement));
 }
 
 } // namespace

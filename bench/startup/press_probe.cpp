@@ -1,0 +1,344 @@
+// Measures a press-drawing program from outside, as a user feels it: the
+// program is started, its window found on the root, input sent through XTEST
+// and the pixels read back from the server.
+//
+//   press_probe label PROGRAM    exec -> first frame, and exec -> first label
+//                                for a press 20 ms after the first frame
+//   press_probe session PROGRAM  the first press after 1 s idle, 200 paced
+//                                presses (median) and a flood of 2,000 (per press)
+//   press_probe memory PROGRAM   resident KiB after 1,000 and 5,000 presses and
+//                                the shared objects mapped
+//
+// Prints "name value" lines (microseconds, KiB, a count) and stops the program.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::microseconds;
+
+constexpr unsigned kBackground = 0xf0f0f0;
+// The area watched around a press: a label starts at the pressed point, so
+// within this radius lie the marker and a glyph or two of any turn.
+constexpr int kRadius = 20;
+// Dark pixels besides the marker's four that mean the label is there.
+constexpr int kLabelInk = 12;
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "press_probe: %s\n", what);
+    std::exit(1);
+}
+
+class Probe {
+public:
+    Probe() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) {
+            Fail("cannot open the X display");
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        Sync();
+    }
+    ~Probe() {
+        Stop();
+        xcb_disconnect(c_);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    Clock::time_point Start(char* program) {
+        char* argv[] = {program, nullptr};
+        const auto start = Clock::now();
+        if (posix_spawn(&pid_, program, nullptr, nullptr, argv, environ) != 0) {
+            Fail("cannot start the program");
+        }
+        return start;
+    }
+
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+
+    pid_t Pid() const { return pid_; }
+    const Geometry& Window() const { return window_; }
+
+    // Waits for the top-level window to map and its centre to show the background.
+    Clock::time_point WaitForFirstFrame() {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (window_id_ == XCB_NONE) {
+            if (Clock::now() > deadline) {
+                Fail("no window within 10 s");
+            }
+            PollMap();
+        }
+        while (Pixel(window_.width / 2, window_.height / 2) != kBackground) {
+            if (Clock::now() > deadline) {
+                Fail("no first frame within 10 s");
+            }
+        }
+        return Clock::now();
+    }
+
+    // Presses at (x, y) of the window and returns when its label shows.
+    Clock::time_point PressAndWait(int x, int y) {
+        Press(x, y);
+        xcb_flush(c_);
+        WaitForLabel(x, y);
+        return Clock::now();
+    }
+
+    void Press(int x, int y) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            static_cast<int16_t>(window_.x + x),
+                            static_cast<int16_t>(window_.y + y), 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+
+    void WaitForLabel(int x, int y) {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (DarkAround(x, y) < 4 + kLabelInk) {
+            if (Clock::now() > deadline) {
+                Fail("no label within 10 s");
+            }
+        }
+    }
+
+    // Makes the program erase the area around (x, y) and waits until it has.
+    void Clear(int x, int y) {
+        xcb_clear_area(c_, 1, window_id_, static_cast<int16_t>(x - kRadius - 2),
+                       static_cast<int16_t>(y - kRadius - 2), 2 * kRadius + 5, 2 * kRadius + 5);
+        xcb_flush(c_);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (DarkAround(x, y) > 0) {
+            if (Clock::now() > deadline) {
+                Fail("the program does not repaint");
+            }
+        }
+    }
+
+    void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+private:
+    void PollMap() {
+        XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(c_));
+        if (!event) {
+            if (xcb_connection_has_error(c_)) {
+                Fail("lost the X display");
+            }
+            usleep(50);
+            return;
+        }
+        if ((event->response_type & ~0x80) != XCB_MAP_NOTIFY) {
+            return;
+        }
+        const xcb_window_t mapped = reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window;
+        XcbReply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(c_, xcb_get_geometry(c_, mapped), nullptr));
+        if (!g || g->width < 100) {
+            return; // not the top-level window (a hint, say)
+        }
+        window_ = {g->x, g->y, g->width, g->height};
+        window_id_ = mapped;
+    }
+
+    XcbReply<xcb_get_image_reply_t> Image(int x, int y, int w, int h) {
+        return XcbReply<xcb_get_image_reply_t>(xcb_get_image_reply(
+            c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_id_, static_cast<int16_t>(x),
+                          static_cast<int16_t>(y), static_cast<uint16_t>(w),
+                          static_cast<uint16_t>(h), ~0u),
+            nullptr));
+    }
+
+    unsigned Pixel(int x, int y) {
+        auto reply = Image(x, y, 1, 1);
+        if (!reply) {
+            return 0;
+        }
+        const uint8_t* p = xcb_get_image_data(reply.get());
+        return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | p[0];
+    }
+
+    int DarkAround(int x, int y) {
+        const int side = 2 * kRadius + 1;
+        auto reply = Image(x - kRadius, y - kRadius, side, side);
+        if (!reply) {
+            Fail("cannot read the window back");
+        }
+        const uint8_t* p = xcb_get_image_data(reply.get());
+        int dark = 0;
+        for (int i = 0; i < side * side; ++i) {
+            dark += p[4 * i + 1] < 0xa0 ? 1 : 0;
+        }
+        return dark;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_window_t window_id_ = XCB_NONE;
+    Geometry window_;
+    pid_t pid_ = 0;
+};
+
+long long Us(Clock::duration d) {
+    return std::chrono::duration_cast<Micros>(d).count();
+}
+
+// Press points on a grid inside the window, away from its edges.
+std::vector<std::pair<int, int>> PressPoints(const Geometry& g) {
+    std::vector<std::pair<int, int>> points;
+    for (int y = 40; y + 40 < g.height; y += 45) {
+        for (int x = 40; x + 40 < g.width; x += 45) {
+            points.emplace_back(x, y);
+        }
+    }
+    return points;
+}
+
+void Label(char* program) {
+    Probe probe;
+    const auto start = probe.Start(program);
+    const auto frame = probe.WaitForFirstFrame();
+    std::this_thread::sleep_until(frame + std::chrono::milliseconds(20));
+    const Geometry& g = probe.Window();
+    const auto pressed = Clock::now();
+    const auto label = probe.PressAndWait(g.width / 2, g.height / 2);
+    // The wait is the user's, not the program's: it is left out.
+    std::printf("first_frame %lld\nfirst_label %lld\n", Us(frame - start),
+                Us(frame - start) + Us(label - pressed));
+}
+
+// Sends a stream of presses at one point and returns when the last one shows.
+Clock::duration Flood(Probe& probe, int presses, std::pair<int, int> at, std::pair<int, int> last) {
+    probe.Clear(last.first, last.second);
+    const auto start = Clock::now();
+    for (int i = 0; i < presses - 1; ++i) {
+        probe.Press(at.first, at.second);
+    }
+    probe.PressAndWait(last.first, last.second);
+    return Clock::now() - start;
+}
+
+void Session(char* program) {
+    Probe probe;
+    probe.Start(program);
+    probe.WaitForFirstFrame();
+    const auto points = PressPoints(probe.Window());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto pressed = Clock::now();
+    const auto idle = probe.PressAndWait(points[0].first, points[0].second) - pressed;
+    std::printf("idle_press %lld\n", Us(idle));
+
+    std::vector<long long> steady;
+    for (int i = 0; i < 200; ++i) {
+        const auto [x, y] = points[1 + i % (points.size() - 1)];
+        probe.Clear(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto start = Clock::now();
+        steady.push_back(Us(probe.PressAndWait(x, y) - start));
+    }
+    std::nth_element(steady.begin(), steady.begin() + 100, steady.end());
+    std::printf("steady_press %lld\n", steady[100]);
+
+    constexpr int kFlood = 2000;
+    const auto flood = Flood(probe, kFlood, points[0], points[points.size() / 2]);
+    std::printf("flood_per_press %.1f\n", double(Us(flood)) / kFlood);
+}
+
+long ResidentKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    Fail("no VmRSS");
+}
+
+std::size_t SharedObjects(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> objects;
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        const std::string path = line.substr(slash);
+        if (path.find(".so") != std::string::npos) {
+            objects.insert(path);
+        }
+    }
+    return objects.size();
+}
+
+void Memory(char* program) {
+    Probe probe;
+    probe.Start(program);
+    probe.WaitForFirstFrame();
+    const auto points = PressPoints(probe.Window());
+    int done = 0;
+    for (const int upTo : {1000, 5000}) {
+        // In batches, so that the server never holds thousands of events.
+        while (done < upTo) {
+            const std::size_t at = static_cast<std::size_t>(done / 500) % points.size();
+            Flood(probe, 500, points[at], points[(at + points.size() / 2) % points.size()]);
+            done += 500;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::printf("resident_%d %ld\n", upTo, ResidentKib(probe.Pid()));
+    }
+    std::printf("shared_objects %zu\n", SharedObjects(probe.Pid()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: press_probe label|session|memory PROGRAM\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    if (mode == "label") {
+        Label(argv[2]);
+    } else if (mode == "session") {
+        Session(argv[2]);
+    } else if (mode == "memory") {
+        Memory(argv[2]);
+    } else {
+        Fail("unknown mode");
+    }
+    return 0;
+}

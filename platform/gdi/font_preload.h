@@ -1,0 +1,27 @@
+#pragma once
+// Fonts made ahead of their first use on a thread of their own, so that the
+// first text a program draws does not wait for fontconfig's start-up (its
+// configuration and caches), the face and its glyphs, and the window's first
+// frame waits for none of it either. Drawing that needs a font still being
+// made waits only for the rest of that work.
+
+#include "gdi/gdi.h"
+
+#include <thread>
+#include <vector>
+
+namespace gdi {
+
+class FontPreload {
+public:
+    explicit FontPreload(std::vector<LOGFONTA> fonts);
+    // Waits for the thread: the fonts outlive it in the font cache.
+    ~FontPreload() = default;
+    FontPreload(const FontPreload&) = delete;
+    FontPreload& operator=(const FontPreload&) = delete;
+
+private:
+    std::jthread thread_;
+};
+
+} // namespace gdi
