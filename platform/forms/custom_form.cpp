@@ -48,6 +48,8 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
         previous->FocusChanged();
     if (activeControl_)
         activeControl_->FocusChanged();
+    if (forms::ControlObserver* observer = Observer())
+        observer->FocusChanged(*this, previous, activeControl_);
 }
 
 bool TCustomForm::SelectNext(bool forward) {
@@ -164,6 +166,14 @@ void TCustomForm::ColorChanged() {
 void TCustomForm::FontChanged() {
     canvas_->GetFont()->Assign(*GetFont());
     TWinControl::FontChanged();
+}
+
+void TCustomForm::ActivationChanged(bool active) {
+    if (active == active_)
+        return;
+    active_ = active;
+    if (forms::ControlObserver* observer = Observer())
+        observer->ActivationChanged(*this);
 }
 
 void TCustomForm::ForgetControl(TControl* control) {

@@ -83,4 +83,10 @@ SIZE OffscreenWindow::ClientSizeFor(const RECT& bounds) const {
     return SIZE{std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
 }
 
+std::optional<POINT> OffscreenWindow::ClientOriginOnScreen() const {
+    if (!backend_)
+        return std::nullopt;
+    return backend_->ClientOrigin(*this);
+}
+
 } // namespace offscreen

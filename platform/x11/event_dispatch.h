@@ -25,6 +25,7 @@ private:
     void Key(const xcb_key_press_event_t& e, bool pressed);
     void ClientMessage(const xcb_client_message_event_t& e);
     void Property(const xcb_property_notify_event_t& e);
+    void Focus(const xcb_focus_in_event_t& e, bool in);
     void Error(const xcb_generic_error_t& e);
 
     Session& session_;
