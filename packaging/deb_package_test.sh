@@ -111,7 +111,7 @@ expected="$scratch/expected"
 {
     echo usr/bin/Capsotta
     echo usr/bin/Swivlet
-    for library in app_shell platform_forms platform_gdi platform_resources platform_runtime \
+    for library in app_shell platform_accessibility platform_forms platform_gdi platform_resources platform_runtime \
                    platform_startup platform_x11; do
         echo "usr/$platform_libdir/lib$library.so"
     done

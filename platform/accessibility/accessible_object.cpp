@@ -190,9 +190,9 @@ void InitWindow(gpointer, gpointer) {} // signals only
 
 GType BaseType() {
     static const GType type = [] {
-        const GType made = g_type_register_static_simple(
-            ATK_TYPE_OBJECT, "SwivletAccessible", sizeof(AccessibleClass), InitClass,
-            sizeof(Accessible), nullptr, GTypeFlags{});
+        const GType made = g_type_register_static_simple(ATK_TYPE_OBJECT, "SwivletAccessible",
+                                                         sizeof(AccessibleClass), InitClass,
+                                                         sizeof(Accessible), nullptr, GTypeFlags{});
         const GInterfaceInfo component{InitComponent, nullptr, nullptr};
         g_type_add_interface_static(made, ATK_TYPE_COMPONENT, &component);
         return made;
@@ -201,9 +201,9 @@ GType BaseType() {
 }
 
 GType DerivedType(const char* name, GType iface, GInterfaceInitFunc init) {
-    const GType made = g_type_register_static_simple(
-        BaseType(), name, sizeof(AccessibleClass), nullptr, sizeof(Accessible), nullptr,
-        GTypeFlags{});
+    const GType made =
+        g_type_register_static_simple(BaseType(), name, sizeof(AccessibleClass), nullptr,
+                                      sizeof(Accessible), nullptr, GTypeFlags{});
     const GInterfaceInfo info{init, nullptr, nullptr};
     g_type_add_interface_static(made, iface, &info);
     return made;
@@ -212,11 +212,13 @@ GType DerivedType(const char* name, GType iface, GInterfaceInitFunc init) {
 GType TypeOf(Node::Kind kind) {
     switch (kind) {
     case Node::Kind::Window: {
-        static const GType type = DerivedType("SwivletWindowAccessible", ATK_TYPE_WINDOW, InitWindow);
+        static const GType type =
+            DerivedType("SwivletWindowAccessible", ATK_TYPE_WINDOW, InitWindow);
         return type;
     }
     case Node::Kind::Button: {
-        static const GType type = DerivedType("SwivletButtonAccessible", ATK_TYPE_ACTION, InitAction);
+        static const GType type =
+            DerivedType("SwivletButtonAccessible", ATK_TYPE_ACTION, InitAction);
         return type;
     }
     case Node::Kind::Plain:

@@ -6,9 +6,8 @@
 // whose node is gone reports the defunct state, no children, no parent and
 // no extents, and refuses its action.
 
+#include "accessibility/atk_headers.h"
 #include "accessibility/node.h"
-
-#include <atk/atk.h>
 
 namespace accessibility {
 

@@ -4,9 +4,9 @@
 // dispatch after. The context is acquired for the source's life, so nobody
 // else iterates it meanwhile.
 
+#include "accessibility/atk_headers.h"
 #include "forms/loop_source.h"
 
-#include <glib.h>
 #include <vector>
 
 namespace accessibility {

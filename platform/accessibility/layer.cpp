@@ -2,13 +2,11 @@
 // the backend's loop and the AT-SPI bridge, made in that order and ended in
 // the reverse one.
 
-// First: the platform's TRUE and FALSE are constants, GLib's are macros.
-#include "forms/application.h"
-
 #include "accessibility/accessibility.h"
 #include "accessibility/glib_loop_source.h"
 #include "accessibility/toolkit_hooks.h"
 #include "accessibility/tree.h"
+#include "forms/application.h"
 
 #include <atk-bridge.h>
 #include <cerrno>

@@ -5,9 +5,9 @@
 // (accessible_object.h); when the node goes, the object stays for whoever
 // still holds it but is defunct and answers nothing.
 
+#include "accessibility/atk_headers.h"
 #include "gdi/gdi.h"
 
-#include <atk/atk.h>
 #include <optional>
 #include <string>
 #include <vector>

@@ -7,7 +7,8 @@
 // without user data, so the one live instance is reachable from them; while
 // none is, they answer nothing.
 
-#include <atk/atk.h>
+#include "accessibility/atk_headers.h"
+
 #include <map>
 #include <utility>
 

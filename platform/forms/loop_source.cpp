@@ -12,7 +12,8 @@ constexpr std::chrono::milliseconds kLongestWait{24 * 3600 * 1000};
 int PollTimeout(std::optional<std::chrono::milliseconds> timeout) {
     if (!timeout)
         return -1;
-    return static_cast<int>(std::clamp(*timeout, std::chrono::milliseconds{0}, kLongestWait).count());
+    return static_cast<int>(
+        std::clamp(*timeout, std::chrono::milliseconds{0}, kLongestWait).count());
 }
 
 std::optional<std::chrono::milliseconds> Earlier(std::optional<std::chrono::milliseconds> a,

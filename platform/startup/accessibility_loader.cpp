@@ -49,11 +49,11 @@ bool RootPropertySet() {
         nullptr));
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return false;
-    const std::unique_ptr<xcb_get_property_reply_t, Free> property(xcb_get_property_reply(
-        c.get(),
-        xcb_get_property(c.get(), 0, screens.data->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY,
-                         0, 1),
-        nullptr));
+    const std::unique_ptr<xcb_get_property_reply_t, Free> property(
+        xcb_get_property_reply(c.get(),
+                               xcb_get_property(c.get(), 0, screens.data->root, atom->atom,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                               nullptr));
     return property && xcb_get_property_value_length(property.get()) > 0;
 }
 
