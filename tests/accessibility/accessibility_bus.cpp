@@ -68,10 +68,9 @@ pid_t FirstChildOf(pid_t pid) {
 
 // A call to the registry, which the bus starts on demand.
 bool AskRegistry(const std::string& address) {
-    x11test::Process ask("dbus-send", {"--bus=" + address, "--print-reply",
-                                       "--dest=org.a11y.atspi.Registry",
-                                       "/org/a11y/atspi/accessible/root",
-                                       "org.a11y.atspi.Accessible.GetRole"});
+    x11test::Process ask("dbus-send",
+                         {"--bus=" + address, "--print-reply", "--dest=org.a11y.atspi.Registry",
+                          "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible.GetRole"});
     const auto status = ask.WaitForExit(5s);
     return status && status->exited && status->code == 0;
 }
@@ -98,8 +97,7 @@ AccessibilityBus::AccessibilityBus(const x11test::XDisplay& x) {
         },
         10s);
     if (!announced) {
-        throw std::runtime_error("the accessibility bus was not announced: " +
-                                 launcher_->Stderr());
+        throw std::runtime_error("the accessibility bus was not announced: " + launcher_->Stderr());
     }
     x11test::WaitUntil([&] { return (busPid_ = FirstChildOf(launcher_->Pid())) > 0; }, 5s);
     // A client lists the desktop's applications from the registry when it

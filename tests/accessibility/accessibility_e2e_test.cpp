@@ -85,9 +85,10 @@ protected:
     Accessible StartOnBus(const ProgramCase& program) {
         window_ = Start(program.path, program.title, {}, bus_->Environment());
         Accessible application;
-        EXPECT_TRUE(client_->WaitFor(
-            [&] { return (application = client_->FindApplication(program.name)) != nullptr; }))
-            << program.name << " did not come onto the bus; it said: " << Program().Stderr();
+        EXPECT_TRUE(client_->WaitFor([&] {
+            return (application = client_->FindApplication(program.name)) != nullptr;
+        })) << program.name
+            << " did not come onto the bus; it said: " << Program().Stderr();
         return application;
     }
 
@@ -127,9 +128,9 @@ TEST_P(EitherProgram, ShowsItsWindowAsAnActiveFrameWhereTheWindowIs) {
     EXPECT_EQ(Role(frame.get()), ATSPI_ROLE_FRAME);
     EXPECT_EQ(Name(frame.get()), GetParam().title);
     EXPECT_EQ(IndexInParent(frame.get()), 0);
-    for (const AtspiStateType state : {ATSPI_STATE_ACTIVE, ATSPI_STATE_ENABLED,
-                                       ATSPI_STATE_SENSITIVE, ATSPI_STATE_VISIBLE,
-                                       ATSPI_STATE_SHOWING}) {
+    for (const AtspiStateType state :
+         {ATSPI_STATE_ACTIVE, ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_VISIBLE,
+          ATSPI_STATE_SHOWING}) {
         EXPECT_TRUE(HasState(frame.get(), state)) << state;
     }
     EXPECT_EQ(ScreenExtents(frame.get()), RectOf(x_->Geometry(window_)));
@@ -167,10 +168,10 @@ TEST_P(EitherProgram, RunsOnQuietlyWhenTheBusIsKilled) {
 TEST_P(EitherProgram, AnUnknownObjectGetsAnErrorReply) {
     const Accessible application = StartOnBus(GetParam());
     ASSERT_TRUE(application);
-    x11test::Process ask("dbus-send", {"--bus=" + bus_->Address(), "--print-reply",
-                                       "--dest=" + BusName(application.get()),
-                                       "/org/a11y/atspi/accessible/4242",
-                                       "org.a11y.atspi.Accessible.GetRole"});
+    x11test::Process ask("dbus-send",
+                         {"--bus=" + bus_->Address(), "--print-reply",
+                          "--dest=" + BusName(application.get()), "/org/a11y/atspi/accessible/4242",
+                          "org.a11y.atspi.Accessible.GetRole"});
     const auto status = ask.WaitForExit(10s);
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->exited && status->code == 0) << ask.Stdout();
@@ -211,9 +212,9 @@ TEST_F(AccessibilityTest, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereThey
         EXPECT_EQ(IndexInParent(button.get()), i);
         const Accessible parent = Parent(button.get());
         EXPECT_EQ(Path(parent.get()), Path(frame.get()));
-        for (const AtspiStateType state : {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE,
-                                           ATSPI_STATE_VISIBLE, ATSPI_STATE_SHOWING,
-                                           ATSPI_STATE_FOCUSABLE}) {
+        for (const AtspiStateType state :
+             {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_VISIBLE, ATSPI_STATE_SHOWING,
+              ATSPI_STATE_FOCUSABLE}) {
             EXPECT_TRUE(HasState(button.get(), state)) << state;
         }
         EXPECT_EQ(HasState(button.get(), ATSPI_STATE_FOCUSED), i == 0);
@@ -238,9 +239,10 @@ TEST_F(AccessibilityTest, TabAndShiftTabReportTheFocusInTabOrder) {
     for (const auto [back, index] : steps) {
         x_->PressKey(x11test::KeyName::Tab, {.shift = back});
         const Event* gained = nullptr;
-        ASSERT_TRUE(client_->WaitFor(
-            [&] { return (gained = EventOf("object:state-changed:focused", seen, 1)) != nullptr; }))
-            << "no focus event for button " << index;
+        ASSERT_TRUE(client_->WaitFor([&] {
+            return (gained = EventOf("object:state-changed:focused", seen, 1)) != nullptr;
+        })) << "no focus event for button "
+            << index;
         ASSERT_TRUE(gained->source);
         EXPECT_EQ(IndexInParent(gained->source.get()), index);
         EXPECT_TRUE(HasState(gained->source.get(), ATSPI_STATE_FOCUSED));
