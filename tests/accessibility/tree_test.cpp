@@ -1,8 +1,6 @@
 // The accessibility tree on the offscreen platform, without a bus: what the
 // ATK objects say about the controls, what they signal, and the click action.
 
-#include "forms/application.h" // before GLib: the platform's TRUE and FALSE
-
 #include "accessibility/glib_loop_source.h"
 #include "accessibility/tree.h"
 #include "form_fixture.h"
