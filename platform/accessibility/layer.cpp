@@ -23,9 +23,14 @@ GLogWriterOutput DropStructured(GLogLevelFlags, const GLogField*, gsize, gpointe
     return G_LOG_WRITER_HANDLED;
 }
 
+// Once per process: GLib takes its writer only once and aborts on a second.
 void SilenceLibraries() {
-    g_log_set_default_handler(DropMessage, nullptr);
-    g_log_set_writer_func(DropStructured, nullptr, nullptr);
+    static const bool silenced = [] {
+        g_log_set_default_handler(DropMessage, nullptr);
+        g_log_set_writer_func(DropStructured, nullptr, nullptr);
+        return true;
+    }();
+    (void)silenced;
 }
 
 class Layer final : public forms::ControlObserver {
