@@ -27,6 +27,18 @@ bool EnabledThrough(const TControl& control) {
     return true;
 }
 
+// The states a control and the area it draws on share.
+void AddShownStates(const TWinControl& control, AtkStateSet& states) {
+    if (EnabledThrough(control)) {
+        atk_state_set_add_state(&states, ATK_STATE_ENABLED);
+        atk_state_set_add_state(&states, ATK_STATE_SENSITIVE);
+    }
+    if (control.GetVisible())
+        atk_state_set_add_state(&states, ATK_STATE_VISIBLE);
+    if (control.Showing() && control.HandleAllocated())
+        atk_state_set_add_state(&states, ATK_STATE_SHOWING);
+}
+
 // Where the client area's top-left is on the screen: as the window system
 // says, else worked out from the bounds as the class library placed them.
 std::optional<POINT> ClientOrigin(const TWinControl& control) {
@@ -120,14 +132,7 @@ std::vector<Node*> ControlNode::Children() const {
 }
 
 void ControlNode::AddStates(AtkStateSet& states) const {
-    if (EnabledThrough(control_)) {
-        atk_state_set_add_state(&states, ATK_STATE_ENABLED);
-        atk_state_set_add_state(&states, ATK_STATE_SENSITIVE);
-    }
-    if (control_.GetVisible())
-        atk_state_set_add_state(&states, ATK_STATE_VISIBLE);
-    if (control_.Showing() && control_.HandleAllocated())
-        atk_state_set_add_state(&states, ATK_STATE_SHOWING);
+    AddShownStates(control_, states);
     if (control_.GetTabStop() && control_.GetParent())
         atk_state_set_add_state(&states, ATK_STATE_FOCUSABLE);
     if (control_.Focused())
@@ -176,15 +181,7 @@ bool ControlNode::GrabFocus() {
 DrawingAreaNode::DrawingAreaNode(ControlNode& form) : Node(Kind::Plain), form_(form) {}
 
 void DrawingAreaNode::AddStates(AtkStateSet& states) const {
-    const TWinControl& form = form_.Control();
-    if (EnabledThrough(form)) {
-        atk_state_set_add_state(&states, ATK_STATE_ENABLED);
-        atk_state_set_add_state(&states, ATK_STATE_SENSITIVE);
-    }
-    if (form.GetVisible())
-        atk_state_set_add_state(&states, ATK_STATE_VISIBLE);
-    if (form.Showing() && form.HandleAllocated())
-        atk_state_set_add_state(&states, ATK_STATE_SHOWING);
+    AddShownStates(form_.Control(), states);
 }
 
 // --- ToolTipNode -----------------------------------------------------------
