@@ -48,8 +48,8 @@ public:
     const std::string& Address() const { return address_; }
 
 private:
+    std::string address_; // before the bus, which is started with it
     std::unique_ptr<x11test::Process> session_;
-    std::string address_;
 };
 
 } // namespace a11ytest

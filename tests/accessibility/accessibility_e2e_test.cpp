@@ -9,8 +9,18 @@
 #include <fstream>
 #include <sstream>
 
+// The test process's own: the suppressions file, without reading options.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libatspi.so\nleak:libdbus-1.so\n";
+}
+
 namespace a11ytest {
 namespace {
+
+// For the programs a test starts: under the sanitizers, the accessibility
+// stack's own allocations for the life of the process are not ours.
+const std::string kLeakOptions =
+    "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0";
 
 using namespace std::chrono_literals;
 using e2e::Scaled;
@@ -83,7 +93,9 @@ protected:
     // Starts the program with the buses a desktop would give it and waits
     // for its application on the bus.
     Accessible StartOnBus(const ProgramCase& program) {
-        window_ = Start(program.path, program.title, {}, bus_->Environment());
+        std::vector<std::string> environment = bus_->Environment();
+        environment.push_back(kLeakOptions);
+        window_ = Start(program.path, program.title, {}, environment);
         Accessible application;
         EXPECT_TRUE(client_->WaitFor([&] {
             return (application = client_->FindApplication(program.name)) != nullptr;
@@ -352,10 +364,11 @@ class WithoutABus : public e2e::ProgramTest, public testing::WithParamInterface<
 TEST_P(WithoutABus, TheProgramRunsQuietlyWithoutTheLayer) {
     const NoBusCase& c = GetParam();
     std::unique_ptr<SessionBusOnly> session;
-    std::vector<std::string> environment{"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"};
+    std::vector<std::string> environment{"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS",
+                                         kLeakOptions};
     if (c.situation != NoBus::NoSessionBus) {
         session = std::make_unique<SessionBusOnly>();
-        environment = {"AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS=" + session->Address()};
+        environment[1] = "DBUS_SESSION_BUS_ADDRESS=" + session->Address();
     }
     if (c.situation == NoBus::StaleAnnouncement) {
         const std::string gone = "unix:path=/nonexistent/at-spi/bus";
