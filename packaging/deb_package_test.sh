@@ -115,10 +115,12 @@ expected="$scratch/expected"
     echo usr/bin/Capsotta
     echo usr/bin/Swivlet
     echo "usr/$platform_libdir/libswivlet_platform.so"
-    # The Wayland backend, where the tree was built with it.
-    if [ -e "$build_dir/$platform_libdir/libplatform_wayland.so" ]; then
-        echo "usr/$platform_libdir/libplatform_wayland.so"
-    fi
+    # The layers loaded when needed, where the tree was built with them.
+    for library in platform_accessibility platform_wayland; do
+        if [ -e "$build_dir/$platform_libdir/lib$library.so" ]; then
+            echo "usr/$platform_libdir/lib$library.so"
+        fi
+    done
     for id in org.swivlet.capsotta org.swivlet.swivlet; do
         echo "usr/share/applications/$id.desktop"
         echo "usr/share/icons/hicolor/32x32/apps/$id.png"

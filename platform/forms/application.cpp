@@ -13,6 +13,24 @@ TApplication* Application = new TApplication();
 
 namespace {
 
+forms::AfterFirstFrameStep& InstalledStep() {
+    static forms::AfterFirstFrameStep step = nullptr;
+    return step;
+}
+
+// Every window of control has painted at least once, the hidden ones aside.
+bool PaintedThrough(const TWinControl& control) {
+    if (!control.Showing() || !control.HandleAllocated())
+        return true;
+    if (!control.HasPainted())
+        return false;
+    for (int i = 0; i < control.GetControlCount(); ++i)
+        if (const auto* child = dynamic_cast<const TWinControl*>(control.GetControl(i)))
+            if (!PaintedThrough(*child))
+                return false;
+    return true;
+}
+
 void DisposeApplication() {
     delete std::exchange(Application, nullptr);
 }
@@ -59,8 +77,11 @@ TApplication::TApplication(std::unique_ptr<forms::Backend> backend)
       hints_(std::make_unique<forms::HintController>(*this)) {}
 
 TApplication::~TApplication() {
-    // The forms' windows go before the backend that made them, and so do the
-    // hint's window and timers; the forms tell the hints as they go.
+    // The observer goes first: it leaves the backend's loop and forgets the
+    // forms. The forms' windows go before the backend that made them, and so
+    // do the hint's window and timers; the forms tell the hints as they go.
+    observer_.reset();
+    firstFrameTimer_.Stop();
     DestroyComponents();
     hints_.reset();
     backend_.reset();
@@ -124,6 +145,20 @@ void TApplication::CancelHint() {
         hints_->Cancel();
 }
 
+void TApplication::SetControlObserver(std::unique_ptr<forms::ControlObserver> observer) {
+    observer_ = std::move(observer);
+}
+
+void TApplication::ControlPainted() {
+    const forms::AfterFirstFrameStep step = InstalledStep();
+    if (firstFrameSeen_ || !step || !mainForm_ || !backend_ || !mainForm_->Showing() ||
+        !PaintedThrough(*mainForm_))
+        return;
+    firstFrameSeen_ = true;
+    // From the loop, after the drawing of this event was flushed.
+    firstFrameTimer_.Start(*backend_, 0, [this, step] { forms::RunGuarded([&] { step(*this); }); });
+}
+
 void TApplication::ComponentRemoved(TComponent* component) {
     if (component == mainForm_)
         mainForm_ = nullptr;
@@ -139,6 +174,14 @@ void TApplication::ShowMainForm() {
 }
 
 namespace forms {
+
+void SetAfterFirstFrameStep(AfterFirstFrameStep step) {
+    InstalledStep() = step;
+}
+
+AfterFirstFrameStep GetAfterFirstFrameStep() {
+    return InstalledStep();
+}
 
 void ResetApplication(std::unique_ptr<Backend> backend) {
     DisposeApplication();

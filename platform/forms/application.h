@@ -13,7 +13,9 @@
 // event handler is reported the same way and the loop goes on.
 
 #include "forms/backend.h"
+#include "forms/backend_timer.h"
 #include "forms/component.h"
+#include "forms/control_observer.h"
 #include "forms/custom_form.h"
 #include "forms/form_class.h"
 #include "forms/handler_guard.h"
@@ -26,6 +28,20 @@
 namespace gdi {
 class FontPreload;
 }
+
+class TApplication;
+
+namespace forms {
+
+// A step the platform runs once per application, from inside Run, right
+// after the main form's first frame: every window of the main form has
+// painted and the drawing was flushed. The accessibility layer is loaded so,
+// off the path to the first frame.
+using AfterFirstFrameStep = void (*)(TApplication& application);
+void SetAfterFirstFrameStep(AfterFirstFrameStep step);
+AfterFirstFrameStep GetAfterFirstFrameStep();
+
+} // namespace forms
 
 class TApplication : public TComponent {
 public:
@@ -63,6 +79,14 @@ public:
     // application ends.
     forms::HintController* GetHintController() const { return hints_.get(); }
 
+    // The accessibility layer's observer; the application owns it and lets
+    // it go before its forms and its backend. Null: none.
+    void SetControlObserver(std::unique_ptr<forms::ControlObserver> observer);
+    forms::ControlObserver* GetControlObserver() const { return observer_.get(); }
+
+    // Called by a control each time its window has painted.
+    void ControlPainted();
+
 protected:
     void ComponentRemoved(TComponent* component) override;
 
@@ -71,6 +95,9 @@ private:
 
     std::unique_ptr<forms::Backend> backend_;
     std::unique_ptr<forms::HintController> hints_;
+    std::unique_ptr<forms::ControlObserver> observer_;
+    forms::BackendTimer firstFrameTimer_;
+    bool firstFrameSeen_ = false;
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
     // Disposal at exit is registered after the first form and after Run.

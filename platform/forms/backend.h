@@ -29,11 +29,13 @@
 // One contract suite (tests/backend_contract) holds every backend to this;
 // a new backend is done when it passes it.
 
+#include "forms/loop_source.h"
 #include "gdi/gdi.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,6 +91,9 @@ public:
     virtual void KeyPressed(const KeyEvent& /*event*/) {}
     virtual void KeyReleased(const KeyEvent& /*event*/) {}
     virtual void CloseRequested() {} // the user or window manager asks to close
+    // A top-level window became the active one (it has the keyboard) or
+    // stopped being it. Backends that cannot tell never call it.
+    virtual void ActivationChanged(bool /*active*/) {}
 };
 
 // A window's icon: 32-bit ARGB pixels, row by row. An empty one (0 by 0)
@@ -136,6 +141,10 @@ public:
     // library asks top-level windows only): what the window system reports,
     // else kDefaultFrame.
     virtual RECT Frame() const { return kDefaultFrame; }
+    // Where the client area's top-left is on the screen now, as the window
+    // system says; nullopt when it cannot tell (callers work it out from the
+    // bounds). Asked rarely (accessibility clients), so it may be a round trip.
+    virtual std::optional<POINT> ClientOriginOnScreen() const { return std::nullopt; }
     // Pushes what was drawn to the screen; drawing outside events needs it.
     virtual void Flush() = 0;
 };
@@ -156,6 +165,14 @@ public:
     virtual void StopTimer(TimerId id) = 0;
     virtual void Run() = 0;
     virtual void Quit() = 0;
+    // Runs source inside Run from now on, beside the window system (see
+    // forms/loop_source.h), until it is removed; the source outlives that.
+    // False when the backend cannot watch other sources.
+    virtual bool AddLoopSource(LoopSource& source) {
+        (void)source;
+        return false;
+    }
+    virtual void RemoveLoopSource(LoopSource& source) { (void)source; }
 };
 
 using BackendFactory = std::unique_ptr<Backend> (*)();

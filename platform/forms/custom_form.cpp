@@ -43,6 +43,8 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
         previous->FocusChanged();
     if (activeControl_)
         activeControl_->FocusChanged();
+    if (forms::ControlObserver* observer = Observer())
+        observer->FocusChanged(*this, previous, activeControl_);
 }
 
 bool TCustomForm::SelectNext(bool forward) {
@@ -152,6 +154,16 @@ void TCustomForm::ColorChanged() {
     GetCanvas()->GetBrush()->SetColor(GetColor());
     if (Showing())
         Repaint();
+}
+
+void TCustomForm::ActivationChanged(bool active) {
+    if (active == active_) {
+        return;
+    }
+    active_ = active;
+    if (forms::ControlObserver* observer = Observer()) {
+        observer->ActivationChanged(*this);
+    }
 }
 
 void TCustomForm::ForgetControl(TControl* control) {

@@ -58,6 +58,8 @@ public:
     bool SelectNext(bool forward);
 
     RECT GetClientRect() const override;
+    // Whether the window system has made this the active window.
+    bool GetActive() const { return active_; }
 
     // Hides the form; closing the main form ends Application->Run.
     void Close();
@@ -83,6 +85,7 @@ protected:
     void CloseRequested() override;
     void CaptionChanged() override;
     void ColorChanged() override;
+    void ActivationChanged(bool active) override;
 
 private:
     friend class TWinControl;
@@ -93,6 +96,7 @@ private:
     TBrush background_;
     forms::ClickTracker clicks_;
     TWinControl* activeControl_ = nullptr;
+    bool active_ = false;
     bool oldCreateOrder_ = false;
     int pixelsPerInch_ = 96;
     int textHeight_ = 0;

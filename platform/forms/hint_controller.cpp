@@ -68,13 +68,18 @@ void HintController::ShowHint() {
         window_ = std::make_unique<HintWindow>(backend);
     window_->Show(target_->GetHint(), backend.PointerOnScreen());
     hideTimer_.Start(backend, kHintHidePauseMs, [this] { RunGuarded([this] { HideHint(); }); });
+    if (ControlObserver* observer = application_.GetControlObserver())
+        observer->HintShown(*target_, *window_);
 }
 
 void HintController::HideHint() {
     restTimer_.Stop();
     hideTimer_.Stop();
-    if (window_)
-        window_->Hide();
+    if (!window_ || !window_->Visible())
+        return;
+    window_->Hide();
+    if (ControlObserver* observer = application_.GetControlObserver())
+        observer->HintHidden();
 }
 
 bool HintController::Concerns(const TWinControl& control) const {

@@ -49,7 +49,8 @@ void HintWindow::Show(std::string_view text, POINT pointer) {
     const RECT screen = backend_.ScreenBounds();
     TakeLines(text, screen);
     const SIZE size = MeasureLines(screen);
-    window_->SetBounds(PlaceHint(size, pointer, screen));
+    bounds_ = PlaceHint(size, pointer, screen);
+    window_->SetBounds(bounds_);
     window_->SetTitle(runtime::AnsiToUtf8(text.substr(0, kHintTitleBytes)));
     window_->Show();
     visible_ = true;

@@ -50,6 +50,10 @@ public:
     void Show(std::string_view text, POINT pointer);
     void Hide();
     bool Visible() const { return visible_; }
+    // The lines shown, as they show (clipped to the screen), and where the
+    // window is on the screen; for accessibility clients.
+    const std::vector<AnsiString>& Lines() const { return lines_; }
+    RECT Bounds() const { return bounds_; }
     // The popup; null before the first Show.
     BackendWindow* NativeWindow() const { return window_.get(); }
 
@@ -68,6 +72,7 @@ private:
     std::vector<AnsiString> lines_;
     int lineHeight_ = 0;
     SIZE padding_{kHintPaddingX, kHintPaddingY}; // at the screen's resolution
+    RECT bounds_{0, 0, 0, 0};
     bool visible_ = false;
 };
 

@@ -16,6 +16,9 @@ public:
 
     void Exposed(const RECT& area) override {
         Deliver([&] { control_.Paint(area); });
+        control_.painted_ = true;
+        if (TApplication* application = control_.FindApplication())
+            application->ControlPainted();
     }
     void Resized(int clientWidth, int clientHeight) override {
         Deliver([&] { control_.WindowResized(clientWidth, clientHeight); });
@@ -51,6 +54,9 @@ public:
     void CloseRequested() override {
         Deliver([&] { control_.CloseRequested(); });
     }
+    void ActivationChanged(bool active) override {
+        Deliver([&] { control_.ActivationChanged(active); });
+    }
 
 private:
     template <class Hook> void Deliver(const Hook& hook) {
@@ -72,6 +78,8 @@ TWinControl::TWinControl(TComponent* AOwner)
 }
 
 TWinControl::~TWinControl() {
+    if (forms::ControlObserver* observer = Observer())
+        observer->ControlDestroyed(*this);
     // Owned components may be placed in this control; they go while it is whole.
     DestroyComponents();
     DetachControls();
@@ -216,6 +224,12 @@ void TWinControl::KeyDown(const forms::KeyEvent&) {}
 void TWinControl::KeyUp(const forms::KeyEvent&) {}
 void TWinControl::CloseRequested() {}
 void TWinControl::FocusChanged() {}
+void TWinControl::ActivationChanged(bool) {}
+
+forms::ControlObserver* TWinControl::Observer() const {
+    const TApplication* application = FindApplication();
+    return application ? application->GetControlObserver() : nullptr;
+}
 
 void TWinControl::BoundsChanged() {
     if (window_)
@@ -252,6 +266,8 @@ void TWinControl::InsertControl(TControl* control) {
     controls_.push_back(control);
     if (auto* windowed = dynamic_cast<TWinControl*>(control))
         tabList_.push_back(windowed);
+    if (forms::ControlObserver* observer = Observer())
+        observer->ControlsChanged(*this);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -260,6 +276,8 @@ void TWinControl::RemoveControl(TControl* control) {
     std::erase(controls_, control);
     std::erase(tabList_, control);
     control->parent_ = nullptr;
+    if (forms::ControlObserver* observer = Observer())
+        observer->ControlsChanged(*this);
 }
 
 void TWinControl::DetachControls() {

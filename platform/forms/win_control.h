@@ -25,8 +25,9 @@ class TCustomForm;
 class TApplication;
 
 namespace forms {
+class ControlObserver;
 class HintController;
-}
+} // namespace forms
 
 class TWinControl : public TControl {
 public:
@@ -62,6 +63,8 @@ public:
 
     // Paints the whole client area now, if the control is showing.
     void Repaint();
+    // Whether the window has painted after an expose since it was made.
+    bool HasPainted() const { return painted_; }
 
 protected:
     // Draws onto the native window; draws nothing while there is none.
@@ -93,6 +96,10 @@ protected:
     virtual void CloseRequested();
     // Called when the control gains or loses the focus.
     virtual void FocusChanged();
+    // The window system made a top-level window the active one or not.
+    virtual void ActivationChanged(bool active);
+    // The application's accessibility observer, or null.
+    forms::ControlObserver* Observer() const;
 
     void BoundsChanged() override;
     void VisibleChanged() override;
@@ -118,4 +125,5 @@ private:
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> tabList_; // windowed children in focus order
     bool tabStop_ = false;
+    bool painted_ = false;
 };

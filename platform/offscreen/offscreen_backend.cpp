@@ -58,11 +58,26 @@ void OffscreenBackend::StopTimer(TimerId id) {
 
 void OffscreenBackend::Run() {
     quit_ = false;
+    const auto turnSources = [this] {
+        if (!sources_.Empty())
+            sources_.Turn(-1, std::chrono::milliseconds{0});
+    };
     while (!quit_ && !queue_.empty()) {
+        turnSources();
         const Item item = std::move(queue_.front());
         queue_.pop_front();
         Deliver(item);
     }
+    turnSources();
+}
+
+bool OffscreenBackend::AddLoopSource(forms::LoopSource& source) {
+    sources_.Add(source);
+    return true;
+}
+
+void OffscreenBackend::RemoveLoopSource(forms::LoopSource& source) {
+    sources_.Remove(source);
 }
 
 void OffscreenBackend::Quit() {
@@ -137,6 +152,10 @@ void OffscreenBackend::Close(const forms::BackendWindow& window) {
     queue_.emplace_back(CloseItem{IdOf(window)});
 }
 
+void OffscreenBackend::Activate(const forms::BackendWindow& window, bool active) {
+    queue_.emplace_back(ActivateItem{IdOf(window), active});
+}
+
 void OffscreenBackend::Resize(const forms::BackendWindow& window, int width, int height) {
     queue_.emplace_back(ResizeItem{IdOf(window), width, height});
 }
@@ -208,6 +227,10 @@ void OffscreenBackend::Deliver(const Item& item) {
                    [&](const CloseItem& close) {
                        if (OffscreenWindow* window = FindWindow(close.window))
                            window->listener_->CloseRequested();
+                   },
+                   [&](const ActivateItem& activate) {
+                       if (OffscreenWindow* window = FindWindow(activate.window))
+                           TopLevelOf(*window).listener_->ActivationChanged(activate.active);
                    },
                    [&](const ResizeItem& resize) { DeliverResize(resize); },
                    [&](const ExposeItem& expose) {

@@ -52,6 +52,10 @@ public:
     void StopTimer(TimerId id) override;
     void Run() override;
     void Quit() override;
+    // Sources get a turn that does not wait before each queued event and
+    // after the last.
+    bool AddLoopSource(forms::LoopSource& source) override;
+    void RemoveLoopSource(forms::LoopSource& source) override;
 
     // The screen.
     void SetScreenDpi(int dpi) { screen_.dpi = dpi; }
@@ -85,6 +89,8 @@ public:
                  forms::Modifiers modifiers = {});
     void KeyUp(const forms::BackendWindow& window, forms::Key key, forms::Modifiers modifiers = {});
     void Close(const forms::BackendWindow& window);
+    // The window system makes the window's top-level window active, or not.
+    void Activate(const forms::BackendWindow& window, bool active);
     // The user drags the frame: new outer size, same place.
     void Resize(const forms::BackendWindow& window, int width, int height);
     void Expose(const forms::BackendWindow& window, const RECT& area);
@@ -124,6 +130,10 @@ private:
     struct CloseItem {
         Id window;
     };
+    struct ActivateItem {
+        Id window;
+        bool active;
+    };
     struct ResizeItem {
         Id window;
         int width, height;
@@ -141,8 +151,8 @@ private:
     struct ResizeNotice {
         Id window;
     };
-    using Item = std::variant<PointerItem, MoveItem, KeyItem, CloseItem, ResizeItem, ExposeItem,
-                              WaitItem, ExposeNotice, ResizeNotice>;
+    using Item = std::variant<PointerItem, MoveItem, KeyItem, CloseItem, ActivateItem, ResizeItem,
+                              ExposeItem, WaitItem, ExposeNotice, ResizeNotice>;
 
     // Called by windows.
     OffscreenWindow* FindWindow(Id id) const;
@@ -174,6 +184,7 @@ private:
     std::vector<OffscreenWindow*> windows_;
     Id nextWindowId_ = 1;
     std::deque<Item> queue_;
+    forms::LoopSources sources_;
     forms::TimerQueue timers_;
     std::uint64_t now_ = 0;
     bool quit_ = false;       // ends the Run in progress

@@ -86,4 +86,10 @@ SIZE OffscreenWindow::ClientSizeFor(const RECT& bounds) const {
     return forms::ClientSizeIn(bounds, Frame());
 }
 
+std::optional<POINT> OffscreenWindow::ClientOriginOnScreen() const {
+    if (!backend_)
+        return std::nullopt;
+    return backend_->ClientOrigin(*this);
+}
+
 } // namespace offscreen

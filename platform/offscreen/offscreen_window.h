@@ -31,6 +31,7 @@ public:
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return clientSize_; }
     RECT Frame() const override;
+    std::optional<POINT> ClientOriginOnScreen() const override;
     void Flush() override { ++flushCount_; }
 
     // What tests look at.

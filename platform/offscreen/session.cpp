@@ -4,7 +4,10 @@
 
 namespace offscreen {
 
-Session::Session(ScreenSettings screen) {
+// A test's platform has no desktop around it: what start-up would run after
+// the first frame (loading accessibility) is left out for its lifetime.
+Session::Session(ScreenSettings screen) : afterFirstFrame_(forms::GetAfterFirstFrameStep()) {
+    forms::SetAfterFirstFrameStep(nullptr);
     auto backend = std::make_unique<OffscreenBackend>(screen);
     backend_ = backend.get();
     forms::ResetApplication(std::move(backend));
@@ -12,6 +15,7 @@ Session::Session(ScreenSettings screen) {
 
 Session::~Session() {
     forms::ResetApplication();
+    forms::SetAfterFirstFrameStep(afterFirstFrame_);
 }
 
 std::unique_ptr<forms::Backend> MakeOffscreenBackend() {

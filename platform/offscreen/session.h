@@ -8,6 +8,7 @@
 //   session.Backend().Click(*Form1->NativeWindow(), 10, 20);
 //   Application->Run();   // delivers the script, returns when it is done
 
+#include "forms/application.h"
 #include "forms/backend.h"
 #include "offscreen/offscreen_backend.h"
 
@@ -26,6 +27,7 @@ public:
 
 private:
     OffscreenBackend* backend_; // owned by the application
+    forms::AfterFirstFrameStep afterFirstFrame_;
 };
 
 // A forms::BackendFactory that makes offscreen backends.

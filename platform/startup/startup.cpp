@@ -3,8 +3,11 @@
 // compositor is reachable (its backend loaded only then), else the X server.
 // SWIVLET_BACKEND=wayland or x11 forces one; a forced one that cannot start
 // stops the program with one line naming it.
+// After the first frame, the accessibility layer is loaded if a bus is there.
 
+#include "forms/application.h"
 #include "forms/backend.h"
+#include "startup/accessibility_loader.h"
 #include "startup/backend_choice.h"
 #include "startup/wayland_loader.h"
 #include "x11/x11_backend.h"
@@ -37,6 +40,7 @@ std::unique_ptr<forms::Backend> MakeChosenBackend() {
 
 [[gnu::constructor]] void InstallBackend() {
     forms::SetBackendFactory(&MakeChosenBackend);
+    forms::SetAfterFirstFrameStep(&startup::LoadAccessibility);
 }
 
 } // namespace

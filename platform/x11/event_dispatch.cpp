@@ -36,6 +36,10 @@ void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
         return Destroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(event));
     case XCB_PROPERTY_NOTIFY:
         return Property(reinterpret_cast<const xcb_property_notify_event_t&>(event));
+    case XCB_FOCUS_IN:
+        return Focus(reinterpret_cast<const xcb_focus_in_event_t&>(event), true);
+    case XCB_FOCUS_OUT:
+        return Focus(reinterpret_cast<const xcb_focus_in_event_t&>(event), false);
     case XCB_MAPPING_NOTIFY:
         xcb_refresh_keyboard_mapping(
             session_.connection.KeySymbols(),
@@ -142,6 +146,19 @@ void EventDispatcher::Destroyed(const xcb_destroy_notify_event_t& e) {
     // an ancestor of ours and was already let go of.
     if (X11Window* window = session_.windows.Find(e.window)) {
         window->DestroyedByAnotherClient();
+    }
+}
+
+void EventDispatcher::Focus(const xcb_focus_in_event_t& e, bool in) {
+    // Focus moving among the window's own inferiors, and the pointer's
+    // passing focus, do not change which window is active.
+    if (e.detail == XCB_NOTIFY_DETAIL_INFERIOR || e.detail == XCB_NOTIFY_DETAIL_POINTER ||
+        e.mode == XCB_NOTIFY_MODE_GRAB || e.mode == XCB_NOTIFY_MODE_UNGRAB) {
+        return;
+    }
+    X11Window* window = session_.windows.Find(e.event);
+    if (window && window->IsTopLevel()) {
+        window->Listener().ActivationChanged(in);
     }
 }
 

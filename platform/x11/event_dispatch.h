@@ -28,6 +28,7 @@ private:
     void ClientMessage(const xcb_client_message_event_t& e);
     void Property(const xcb_property_notify_event_t& e);
     void Destroyed(const xcb_destroy_notify_event_t& e);
+    void Focus(const xcb_focus_in_event_t& e, bool in);
     void Error(const xcb_generic_error_t& e);
 
     Session& session_;

@@ -85,6 +85,12 @@ public:
 
     void Quit() override { quitRequested_ = true; }
 
+    bool AddLoopSource(forms::LoopSource& source) override {
+        sources_.Add(source);
+        return true;
+    }
+    void RemoveLoopSource(forms::LoopSource& source) override { sources_.Remove(source); }
+
 private:
     // One due timer and one event per turn, so that neither starves the other.
     // Drawing is flushed once the queue is drained, not after every event:
@@ -110,8 +116,21 @@ private:
             loopFlushes.End();
             FlushDrawing();
             connection.ThrowIfBroken();
-            connection.WaitForInput(TimeToNextTimer());
+            WaitForInput(TimeToNextTimer());
+        } else if (!sources_.Empty()) {
+            sources_.Turn(-1, std::chrono::milliseconds{0}); // they are not starved by events
         }
+    }
+
+    // The X server's input, the other sources' or the time, whichever first.
+    void WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
+        Connection& connection = session_->connection;
+        if (sources_.Empty()) {
+            connection.WaitForInput(timeout);
+            return;
+        }
+        xcb_flush(connection.Get());
+        sources_.Turn(xcb_get_file_descriptor(connection.Get()), timeout);
     }
 
     std::optional<std::chrono::milliseconds> TimeToNextTimer() const {
@@ -148,6 +167,7 @@ private:
     EventDispatcher dispatcher_;
     int dpi_;
     forms::TimerQueue timers_;
+    forms::LoopSources sources_;
     bool quitRequested_ = false;
 };
 

@@ -220,6 +220,19 @@ void X11Window::Show() {
     xcb_flush(c);
 }
 
+std::optional<POINT> X11Window::ClientOriginOnScreen() const {
+    if (!xWindow_.alive) {
+        return std::nullopt;
+    }
+    xcb_connection_t* c = Conn().Get();
+    XcbPtr<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, Id(), Conn().Root(), 0, 0), nullptr));
+    if (!reply) {
+        return std::nullopt;
+    }
+    return POINT{reply->dst_x, reply->dst_y};
+}
+
 void X11Window::Hide() {
     if (!xWindow_.alive) {
         return;

@@ -32,6 +32,7 @@ public:
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return SIZE{placement_.width, placement_.height}; }
     RECT Frame() const override { return frame_; }
+    std::optional<POINT> ClientOriginOnScreen() const override;
     void Flush() override;
 
     // For the event loop.

@@ -1,0 +1,31 @@
+#pragma once
+// ControlObserver: what an accessibility layer hears from the class library.
+// The application holds at most one (TApplication::SetControlObserver) and
+// owns it; it goes before the application's forms and backend. Every call
+// comes on the event loop's thread, after the change, and must not throw.
+
+class TControl;
+class TCustomForm;
+class TWinControl;
+
+namespace forms {
+
+class HintWindow;
+
+class ControlObserver {
+public:
+    virtual ~ControlObserver() = default;
+    // The form's focused control changed (either may be null: the form itself).
+    virtual void FocusChanged(TCustomForm& form, TWinControl* previous, TWinControl* current) = 0;
+    // The window system made the form the active window, or took that away.
+    virtual void ActivationChanged(TCustomForm& form) = 0;
+    // A hint shows for control in window; a shown hint was hidden.
+    virtual void HintShown(const TWinControl& control, const HintWindow& window) = 0;
+    virtual void HintHidden() = 0;
+    // A control was placed in parent or taken out of it.
+    virtual void ControlsChanged(TWinControl& parent) = 0;
+    // control is being destroyed: forget it; it is no longer whole.
+    virtual void ControlDestroyed(const TWinControl& control) = 0;
+};
+
+} // namespace forms

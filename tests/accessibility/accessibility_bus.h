@@ -1,0 +1,55 @@
+#pragma once
+// A private accessibility stack for one test: a session bus, the AT-SPI bus
+// launcher on it (which starts the accessibility bus and announces it on the
+// X root window as AT_SPI_BUS) and the registry, started by the bus on
+// demand; all stopped when the object goes.
+
+#include "process.h"
+#include "x_display.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace a11ytest {
+
+class AccessibilityBus {
+public:
+    // Starts the session bus and the launcher for the display; waits until
+    // the bus is announced. Throws std::runtime_error when it does not come.
+    explicit AccessibilityBus(const x11test::XDisplay& x);
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    const std::string& SessionAddress() const { return sessionAddress_; }
+    const std::string& Address() const { return address_; } // the accessibility bus
+    // What a program needs to find both buses the way it would on a desktop.
+    std::vector<std::string> Environment() const;
+
+    // Kills the accessibility bus (and the launcher), as a crash would.
+    void KillBus();
+
+private:
+    std::filesystem::path runtimeDir_;
+    std::unique_ptr<x11test::Process> session_;
+    std::unique_ptr<x11test::Process> launcher_;
+    std::string sessionAddress_;
+    std::string address_;
+    pid_t busPid_ = -1;
+};
+
+// A session bus without an accessibility bus on it.
+class SessionBusOnly {
+public:
+    SessionBusOnly();
+    const std::string& Address() const { return address_; }
+
+private:
+    std::string address_; // before the bus, which is started with it
+    std::unique_ptr<x11test::Process> session_;
+};
+
+} // namespace a11ytest
