@@ -81,6 +81,7 @@ struct PlainPicture {
     bool scientific = false;
     long double integers = 0;
     long double places = 0;
+    bool grouping = false; // a ',' before the point
 };
 
 // Placeholders and grouping commas from `at`; returns how many placeholders.
@@ -106,6 +107,7 @@ std::optional<PlainPicture> ReadPlainPicture(std::string_view picture) {
     PlainPicture plain;
     std::size_t at = 0;
     plain.integers = SkipPlaceholders(picture, at);
+    plain.grouping = picture.substr(0, at).find(',') != std::string_view::npos;
     const bool point = at < picture.size() && picture[at] == '.';
     if (point) {
         ++at;
@@ -196,6 +198,51 @@ long double ReadBack(const std::string& normalised) {
     return value;
 }
 
+// Thousands separators only between groups of three integer digits, and only
+// where the picture groups.
+void CheckGrouping(std::string_view out, const PlainPicture& plain,
+                   const runtime::NumberFormat& format) {
+    const char separator = format.ThousandSeparator;
+    if (separator == '\0') {
+        return;
+    }
+    if (out.starts_with('-')) {
+        out.remove_prefix(1);
+    }
+    const std::size_t integerEnd =
+        std::min({out.find(format.DecimalSeparator), out.find_first_of("Ee"), out.size()});
+    Check(out.find(separator, integerEnd) == std::string_view::npos);
+    std::string_view integer = out.substr(0, integerEnd);
+    if (!plain.grouping) {
+        Check(integer.find(separator) == std::string_view::npos);
+        return;
+    }
+    while (!integer.empty()) {
+        const std::size_t last = integer.rfind(separator);
+        const std::size_t start = last == std::string_view::npos ? 0 : last + 1;
+        const std::size_t digits = integer.size() - start;
+        Check(last == std::string_view::npos ? digits >= 1 && digits <= 3 : digits == 3);
+        integer = integer.substr(0, last == std::string_view::npos ? 0 : last);
+        Check(last == std::string_view::npos || !integer.empty());
+    }
+}
+
+// Whether the value lies exactly halfway between two numbers of `places`
+// decimals, where that can be told exactly: a product that needs no rounding
+// and few enough digits that the significant-digit limit plays no part.
+bool IsExactTie(long double magnitude, long double places) {
+    if (places > 12) {
+        return false;
+    }
+    long double scale = 1;
+    for (long double i = 0; i < places; ++i) {
+        scale *= 10;
+    }
+    const long double scaled = magnitude * scale;
+    return scaled < 0x1p53L && std::fma(magnitude, scale, -scaled) == 0 &&
+           scaled - std::floor(scaled) == 0.5L;
+}
+
 // How far the shown number may lie from the value.
 long double Tolerance(const PlainPicture& plain, long double magnitude) {
     const long double ten = 10;
@@ -227,6 +274,7 @@ void CheckReadsBack(const std::string& picture, long double value, const std::st
     if (!plain) {
         return;
     }
+    CheckGrouping(out, *plain, format);
     const long double shown = ReadBack(Normalised(out, format));
     if (std::isinf(shown)) {
         // Rounded up past the largest long double.
@@ -234,6 +282,9 @@ void CheckReadsBack(const std::string& picture, long double value, const std::st
         return;
     }
     Check(std::fabs(shown - value) <= Tolerance(*plain, std::fabs(value)));
+    if (!plain->scientific && IsExactTie(std::fabs(value), plain->places)) {
+        Check(std::fabs(shown) > std::fabs(value)); // half away from zero
+    }
     if (shown == 0) {
         Check(out.empty() || out[0] != '-');
     }
