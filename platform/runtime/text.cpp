@@ -113,6 +113,43 @@ bool IsDefaultCodePage(const std::string& codePage) {
     return codePage.empty() || codePage == kDefaultCodePage;
 }
 
+// U+E0000..U+E007F, the tag characters, in UTF-8: F3 A0 80 80 to F3 A0 81 BF.
+constexpr std::string_view kTagLead = "\xF3\xA0";
+constexpr std::size_t kTagLength = 4;
+
+// Where the first tag character in `utf8` starts, or npos.
+std::size_t FindTagCharacter(std::string_view utf8) {
+    for (std::size_t at = utf8.find(kTagLead); at != std::string_view::npos;
+         at = utf8.find(kTagLead, at + 1)) {
+        if (utf8.size() - at < kTagLength) {
+            break;
+        }
+        const auto third = static_cast<unsigned char>(utf8[at + 2]);
+        const auto fourth = static_cast<unsigned char>(utf8[at + 3]);
+        if ((third == 0x80 || third == 0x81) && fourth >= 0x80 && fourth <= 0xBF) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// glibc's converters from Unicode drop tag characters without reporting
+// them. No code page holds one, so each is replaced like any other character
+// the code page lacks instead of vanishing.
+std::string ConvertFromUtf8(const IconvDescriptor& cd, std::string_view utf8,
+                            const detail::Substitution& substitution) {
+    std::string out;
+    for (;;) {
+        const std::size_t tag = FindTagCharacter(utf8);
+        out += detail::ConvertLossy(cd, utf8.substr(0, tag), substitution);
+        if (tag == std::string_view::npos) {
+            return out;
+        }
+        out += substitution.replacement;
+        utf8.remove_prefix(tag + kTagLength);
+    }
+}
+
 // Without any iconv converter: ASCII passes, every other byte (or UTF-8
 // sequence) is replaced.
 std::string ConvertAsciiOnly(std::string_view input, const detail::Substitution& substitution) {
@@ -144,7 +181,8 @@ std::string ConvertSubstituting(std::string_view input, const std::string& codeP
     if (!cd) {
         return ConvertAsciiOnly(input, substitution);
     }
-    return detail::ConvertLossy(*cd, input, substitution);
+    return toUtf8 ? detail::ConvertLossy(*cd, input, substitution)
+                  : ConvertFromUtf8(*cd, input, substitution);
 }
 
 } // namespace

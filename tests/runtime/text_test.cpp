@@ -157,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "???z"},
                     Utf8Case{"AboveUnicode", "\xF4\x90\x80\x80", "????"},
                     Utf8Case{"LeadThenAscii", "\xC3(", "?("},
+                    // iconv drops tag characters (U+E0000..U+E007F) unasked.
+                    Utf8Case{"TagCharacters",
+                             "a\xF3\xA0\x80\xA0"
+                             "b\xF3\xA0\x81\xBF",
+                             "a?b?"},
                     Utf8Case{"NulAfterBadByte", std::string("\xC3\0\xC3\xA4", 4),
                              std::string("?\0\xE4", 3)}),
     [](const testing::TestParamInfo<Utf8Case>& test) { return test.param.name; });
