@@ -114,9 +114,19 @@ public:
         libdecor_frame_translate_coordinate(frame_, surfacePoint.x, surfacePoint.y, &x, &y);
         return POINT{x, y};
     }
+    // A size the program chose: the frame follows it at once (decorations,
+    // window geometry), as a configure's size would.
     void SetContentSize(int width, int height) override {
+        if (width == width_ && height == height_) {
+            return;
+        }
         width_ = width;
         height_ = height;
+        if (configured_) {
+            libdecor_state* state = libdecor_state_new(width_, height_);
+            libdecor_frame_commit(frame_, state, nullptr);
+            libdecor_state_free(state);
+        }
     }
 
 private:
@@ -130,9 +140,12 @@ private:
             asked = AskedSize(width, height);
         }
         const SIZE size = asked.value_or(SIZE{self->width_, self->height_});
+        self->width_ = size.cx;
+        self->height_ = size.cy;
         libdecor_state* state = libdecor_state_new(size.cx, size.cy);
         libdecor_frame_commit(frame, state, configuration);
         libdecor_state_free(state);
+        self->configured_ = true;
         self->events_.Configured(asked);
     }
     static void Close(libdecor_frame*, void* data) {
@@ -148,6 +161,7 @@ private:
     libdecor_frame* frame_ = nullptr;
     int width_ = 1;
     int height_ = 1;
+    bool configured_ = false; // a frame commit before the first configure is refused
 };
 
 #endif

@@ -95,6 +95,15 @@ private:
 
     bool TellExposes() {
         bool told = false;
+        while (!session_->pendingResizes.empty() && !quitRequested_) {
+            wl_surface* surface = session_->pendingResizes.front();
+            session_->pendingResizes.pop_front();
+            if (WaylandWindow* window = session_->Find(surface)) {
+                session_->drawingMayHaveChanged = true;
+                window->TellResized();
+                told = true;
+            }
+        }
         while (!session_->pendingExposes.empty() && !quitRequested_) {
             wl_surface* surface = session_->pendingExposes.front();
             session_->pendingExposes.pop_front();
@@ -124,7 +133,8 @@ private:
             wl_display_cancel_read(display);
             session_->display.ThrowLost();
         }
-        const bool wait = !dontWait && dispatched == 0 && session_->pendingExposes.empty();
+        const bool wait = !dontWait && dispatched == 0 && session_->pendingExposes.empty() &&
+                          session_->pendingResizes.empty();
         pollfd fd{wl_display_get_fd(display), POLLIN, 0};
         const int ready = poll(&fd, 1, wait ? TimeToNextTimerMs() : 0);
         if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
