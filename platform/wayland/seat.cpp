@@ -1,5 +1,6 @@
 #include "wayland/seat.h"
 
+#include "forms/key_translation.h"
 #include "wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>
@@ -250,7 +251,7 @@ void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint
     }
     // Evdev codes are X keycodes less 8.
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(self->keyState_.get(), key + 8);
-    const x11::TranslatedKey translated = x11::KeyFromKeysym(keysym);
+    const forms::TranslatedKey translated = forms::KeyFromKeysym(keysym);
     forms::KeyEvent event;
     event.key = translated.key;
     event.modifiers = self->CurrentModifiers();

@@ -4,9 +4,9 @@
 // go through xkbcommon with the compositor's keymap; the pointer shows the
 // cursor theme's arrow over our surfaces.
 
+#include "forms/server_clock.h"
 #include "wayland/proxy.h"
 #include "wayland/session.h"
-#include "x11/event_translation.h"
 
 #include <wayland-client.h>
 #include <wayland-cursor.h>
@@ -80,7 +80,7 @@ private:
     bool leftHeld_ = false;
     bool rightHeld_ = false;
     bool middleHeld_ = false;
-    x11::ServerClock clock_;
+    forms::ServerClock clock_;
 };
 
 } // namespace wayland
