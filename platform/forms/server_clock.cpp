@@ -11,7 +11,7 @@ std::uint64_t ServerClock::Widen(std::uint32_t timestamp) {
     if (bigStepForward && wraps_ > 0) {
         return ((wraps_ - 1) << 32) | timestamp;
     }
-    const bool bigStepBack = last_ && timestamp < *last_ && *last_ - timestamp > kHalfRange;
+    const bool bigStepBack = last_ && timestamp<*last_&& * last_ - timestamp> kHalfRange;
     if (bigStepBack) {
         ++wraps_;
     }

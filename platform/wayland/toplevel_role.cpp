@@ -91,21 +91,29 @@ class LibdecorToplevelRole final : public ToplevelRole {
 public:
     LibdecorToplevelRole(libdecor* context, wl_surface* surface, const std::string& title,
                          const std::string& appId, Events& events)
-        : surface_(surface), events_(events) {
+        : surface_(surface), events_(events), title_(title) {
         static libdecor_frame_interface iface{.configure = Configure,
                                               .close = Close,
                                               .commit = Commit,
                                               .dismiss_popup = DismissPopup};
         frame_ = libdecor_decorate(context, surface, &iface, this);
-        libdecor_frame_set_title(frame_, title.c_str());
+        // The title comes with FirstFrameShown: without one the title bar is
+        // drawn without text, which spares the first frame the fonts.
         libdecor_frame_set_app_id(frame_, appId.c_str());
         libdecor_frame_map(frame_);
     }
     ~LibdecorToplevelRole() override { libdecor_frame_unref(frame_); }
 
     bool Valid() const { return frame_ != nullptr; }
+    void FirstFrameShown() override {
+        firstFrameShown_ = true;
+        libdecor_frame_set_title(frame_, title_.c_str());
+    }
     void SetTitle(const std::string& utf8) override {
-        libdecor_frame_set_title(frame_, utf8.c_str());
+        title_ = utf8;
+        if (firstFrameShown_) {
+            libdecor_frame_set_title(frame_, title_.c_str());
+        }
     }
     xdg_surface* XdgSurface() const override { return libdecor_frame_get_xdg_surface(frame_); }
     POINT InWindowGeometry(POINT surfacePoint) const override {
@@ -158,6 +166,8 @@ private:
 
     wl_surface* surface_;
     Events& events_;
+    std::string title_;
+    bool firstFrameShown_ = false;
     libdecor_frame* frame_ = nullptr;
     int width_ = 1;
     int height_ = 1;
@@ -172,6 +182,11 @@ std::unique_ptr<ToplevelRole> MakeToplevelRole(Session& session, wl_surface* sur
                                                const std::string& title, const std::string& appId,
                                                ToplevelRole::Events& events) {
 #ifdef SWIVLET_HAVE_LIBDECOR
+    // A compositor that draws title bars itself spares the client libdecor's
+    // plugin (its libraries, fonts and settings queries) altogether.
+    if (session.display.DecorationManager()) {
+        return std::make_unique<XdgToplevelRole>(session, surface, title, appId, events);
+    }
     if (libdecor* context = SessionDecor(session)) {
         auto role = std::make_unique<LibdecorToplevelRole>(context, surface, title, appId, events);
         if (role->Valid()) {

@@ -17,12 +17,9 @@ constexpr int kDpiPerScale = 96;
 
 class WaylandBackend final : public forms::Backend {
 public:
-    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {
-        // The seat's devices and the keymap arrive before the first window.
-        if (wl_display_roundtrip(Display()) < 0) {
-            session_->display.ThrowLost();
-        }
-    }
+    // No round trip of its own: the seat's devices and keymap arrive while
+    // Run waits for the first configure.
+    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {}
 
     std::unique_ptr<forms::BackendWindow> CreateWindow(const forms::WindowParams& params,
                                                        forms::WindowListener& listener) override {

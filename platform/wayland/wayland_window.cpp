@@ -72,6 +72,7 @@ WaylandWindow::~WaylandWindow() {
             window->parent_ = nullptr; // its subsurface goes with this surface's role
         }
     }
+    firstFrame_.reset();
     popup_.reset();
     toplevel_.reset();
     subsurface_.reset();
@@ -149,6 +150,8 @@ void WaylandWindow::Hide() {
     wl_surface_attach(surface_.get(), nullptr, 0, 0);
     wl_surface_commit(surface_.get());
     bufferAttached_ = false;
+    firstFrame_.reset();
+    firstFrameAsked_ = false;
     popup_.reset();
     toplevel_.reset();
 }
@@ -336,8 +339,22 @@ void WaylandWindow::Present() {
     wl_surface_attach(surface_.get(), buffer->Get(), 0, 0);
     wl_surface_damage_buffer(surface_.get(), 0, 0, width, height);
     buffer->MarkBusy();
+    if (toplevel_ && !firstFrameAsked_) {
+        firstFrameAsked_ = true;
+        static const wl_callback_listener listener{.done = FrameShown};
+        firstFrame_.reset(wl_surface_frame(surface_.get()));
+        wl_callback_add_listener(firstFrame_.get(), &listener, this);
+    }
     wl_surface_commit(surface_.get());
     bufferAttached_ = true;
+}
+
+void WaylandWindow::FrameShown(void* data, wl_callback*, std::uint32_t) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->firstFrame_.reset();
+    if (self->toplevel_) {
+        self->toplevel_->FirstFrameShown();
+    }
 }
 
 void WaylandWindow::OnBufferReleased() {

@@ -83,6 +83,7 @@ private:
     SIZE ClientSizeFor(const RECT& bounds) const;
     bool CanPresent() const;
     void OnBufferReleased();
+    static void FrameShown(void* data, wl_callback* callback, std::uint32_t time);
     int Logical(int pixels) const { return pixels / session_->scale; }
 
     std::shared_ptr<Session> session_;
@@ -104,6 +105,9 @@ private:
     bool configured_ = false;  // the compositor let the role show a buffer
     bool presentOwed_ = false; // drawing waits for a buffer or a configure
     bool bufferAttached_ = false;
+    // Asked with a top-level window's first frame: done when it is shown.
+    Owned<wl_callback> firstFrame_;
+    bool firstFrameAsked_ = false;
 };
 
 } // namespace wayland
