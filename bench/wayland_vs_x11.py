@@ -4,7 +4,9 @@
   bench/wayland_vs_x11.py [--runs N] [--presses N] [--build DIR]
 
 - exec to first frame: the same screen probe (screen_frame_probe) on a plain Xvfb for X11 and on
-  an Xvfb that shows weston's output for Wayland, alternating, medians of N runs;
+  an Xvfb that shows weston's output for Wayland, alternating, medians of N runs; beside them the
+  Wayland floor (wayland_floor: a plain xdg-shell client committing one wl_shm buffer), which
+  is what weston's start of a client and its repaint cycle cost alone;
 - a press flood: N presses sent at once through XTEST, and the program's CPU time per press until
   it has drawn them all (its CPU time stops growing).
 
@@ -110,12 +112,26 @@ def face_centre(env):
     return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
+def point_at(x, y, env):
+    """Puts the pointer on (x, y) so that the window there takes the presses.
+
+    weston's X window takes the pointer only once it has moved inside: a jump
+    from the parking strip below it straight onto a window leaves weston's
+    pointer where it was, and every press goes nowhere. So the pointer enters
+    at the screen's top-left corner (weston's background, on X11 the root
+    window), then moves to the point.
+    """
+    for at in ((1, 1), (x, y)):
+        subprocess.run(["xdotool", "mousemove", str(at[0]), str(at[1])], env=env, check=True)
+        time.sleep(0.1)
+
+
 def press_flood(swivlet, env, presses):
     program = subprocess.Popen([swivlet], env=env)
     try:
         time.sleep(1.0)
         x, y = face_centre(env)
-        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True)
+        point_at(x, y, env)
         before = settle(program.pid)
         start = time.monotonic()
         subprocess.run(["xdotool", "click", "--repeat", str(presses), "--delay", "0", "1"],
@@ -138,6 +154,7 @@ def main():
     bin_dir = os.path.join(args.build, "bin")
     probe = os.path.join(bin_dir, "screen_frame_probe")
     swivlet = os.path.join(bin_dir, "Swivlet")
+    floor = os.path.join(bin_dir, "wayland_floor")
 
     x_server, x_display = start_xvfb(HEIGHT)
     w_server, w_display = start_xvfb(HEIGHT + STRIP)
@@ -148,16 +165,20 @@ def main():
         on_x11 = dict(os.environ, DISPLAY=x_display, SWIVLET_BACKEND="x11")
         on_wayland = dict(os.environ, DISPLAY=w_display, SWIVLET_BACKEND="wayland",
                           WAYLAND_DISPLAY="bench", XDG_RUNTIME_DIR=runtime)
-        x11_runs, wayland_runs = [], []
-        for _ in range(args.runs):  # alternate, so that drift hits both alike
+        x11_runs, wayland_runs, floor_runs = [], [], []
+        for _ in range(args.runs):  # alternate, so that drift hits all alike
             x11_runs.append(first_frame_us(probe, swivlet, on_x11))
             wayland_runs.append(first_frame_us(probe, swivlet, on_wayland))
+            floor_runs.append(first_frame_us(probe, floor, on_wayland))
         x11_ms = statistics.median(x11_runs) / 1000
         wayland_ms = statistics.median(wayland_runs) / 1000
+        floor_ms = statistics.median(floor_runs) / 1000
         print(f"== exec to first frame on the screen, medians of {args.runs} runs")
-        print(f"  X11 (Xvfb)              {x11_ms:8.2f} ms")
-        print(f"  Wayland (weston, Xvfb)  {wayland_ms:8.2f} ms")
-        print(f"  ratio                   {wayland_ms / x11_ms:8.2f}")
+        print(f"  X11 (Xvfb)                      {x11_ms:8.2f} ms")
+        print(f"  Wayland (weston, Xvfb)          {wayland_ms:8.2f} ms")
+        print(f"  Wayland floor (plain wl_shm)    {floor_ms:8.2f} ms")
+        print(f"  ratio Wayland / X11             {wayland_ms / x11_ms:8.2f}")
+        print(f"  ratio Wayland / Wayland floor   {wayland_ms / floor_ms:8.2f}")
 
         print(f"== a flood of {args.presses} presses: Swivlet's CPU time per press")
         x11_cpu, x11_wall = press_flood(swivlet, on_x11, args.presses)

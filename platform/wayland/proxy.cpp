@@ -12,6 +12,10 @@ void Release(wl_buffer* object) {
     wl_buffer_destroy(object);
 }
 
+void Release(wl_callback* object) {
+    wl_callback_destroy(object);
+}
+
 void Release(wl_compositor* object) {
     wl_compositor_destroy(object);
 }

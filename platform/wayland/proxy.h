@@ -6,6 +6,7 @@
 #include <memory>
 
 struct wl_buffer;
+struct wl_callback;
 struct wl_compositor;
 struct wl_cursor_theme;
 struct wl_display;
@@ -33,6 +34,7 @@ struct zxdg_toplevel_decoration_v1;
 namespace wayland {
 
 void Release(wl_buffer* object);
+void Release(wl_callback* object);
 void Release(wl_compositor* object);
 void Release(wl_cursor_theme* object);
 void Release(wl_display* object);

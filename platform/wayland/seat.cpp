@@ -1,5 +1,6 @@
 #include "wayland/seat.h"
 
+#include "forms/key_translation.h"
 #include "wayland/wayland_window.h"
 
 #include <linux/input-event-codes.h>
@@ -26,13 +27,27 @@ forms::PointerButton ButtonFromCode(std::uint32_t code) {
 
 } // namespace
 
-Seat::Seat(Session& session)
-    : session_(session), seat_(session.display.BindSeat()),
-      xkbContext_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+Seat::KeymapSource::~KeymapSource() {
+    Take(-1, 0);
+}
+
+void Seat::KeymapSource::Take(int newFd, std::uint32_t newSize) {
+    if (fd >= 0) {
+        close(fd);
+    }
+    fd = newFd;
+    size = newSize;
+}
+
+Seat::Seat(Session& session) : session_(session), seat_(session.display.BindSeat()) {
     if (seat_) {
         static const wl_seat_listener listener{.capabilities = Capabilities, .name = Name};
         wl_seat_add_listener(seat_.get(), &listener, this);
     }
+}
+
+void Seat::LoadCursor() {
+    cursorLoaded_ = true;
     cursorTheme_.reset(
         wl_cursor_theme_load(nullptr, kCursorSize * session_.scale, session_.display.Shm()));
     if (cursorTheme_) {
@@ -109,6 +124,9 @@ POINT Seat::PointerInToplevel() const {
 }
 
 void Seat::ShowCursor(std::uint32_t serial) {
+    if (!cursorLoaded_) {
+        LoadCursor();
+    }
     if (!cursor_ || !pointer_ || cursor_->image_count == 0) {
         return;
     }
@@ -203,30 +221,49 @@ void Seat::Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t time, st
 void Seat::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                   std::uint32_t size) {
     auto* self = static_cast<Seat*>(data);
-    struct CloseFd {
-        int fd;
-        ~CloseFd() { close(fd); }
-    } closeFd{fd};
-    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || !self->xkbContext_ || size == 0) {
+    self->keyState_.reset();
+    self->keymap_.reset();
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
+        close(fd);
+        self->keymapSource_.Take(-1, 0);
         return;
     }
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    self->keymapSource_.Take(fd, size);
+}
+
+bool Seat::EnsureKeymap() {
+    if (keyState_) {
+        return true;
+    }
+    if (keymapSource_.fd < 0) {
+        return false;
+    }
+    if (!xkbContext_) {
+        xkbContext_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    }
+    const std::uint32_t size = keymapSource_.size;
+    void* text =
+        xkbContext_ ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, keymapSource_.fd, 0) : MAP_FAILED;
+    keymapSource_.Take(-1, 0); // one try: a keymap that fails once fails again
     if (text == MAP_FAILED) {
-        return;
+        return false;
     }
-    Owned<xkb_keymap> keymap(xkb_keymap_new_from_buffer(
-        self->xkbContext_.get(), static_cast<const char*>(text), size - 1,
-        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    Owned<xkb_keymap> keymap(
+        xkb_keymap_new_from_buffer(xkbContext_.get(), static_cast<const char*>(text), size - 1,
+                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
     munmap(text, size);
     if (!keymap) {
-        return;
+        return false;
     }
     Owned<xkb_state> state(xkb_state_new(keymap.get()));
     if (!state) {
-        return;
+        return false;
     }
-    self->keyState_ = std::move(state);
-    self->keymap_ = std::move(keymap);
+    const ModifierMask& m = modifierMask_;
+    xkb_state_update_mask(state.get(), m.depressed, m.latched, m.locked, 0, 0, m.group);
+    keyState_ = std::move(state);
+    keymap_ = std::move(keymap);
+    return true;
 }
 
 void Seat::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
@@ -242,7 +279,7 @@ void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint
     auto* self = static_cast<Seat*>(data);
     WaylandWindow* window =
         self->keyboardSurface_ ? self->session_.Find(self->keyboardSurface_) : nullptr;
-    if (!window || !self->keyState_) {
+    if (!window || !self->EnsureKeymap()) {
         return;
     }
     if (WaylandWindow* toplevel = window->Toplevel()) {
@@ -250,7 +287,7 @@ void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint
     }
     // Evdev codes are X keycodes less 8.
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(self->keyState_.get(), key + 8);
-    const x11::TranslatedKey translated = x11::KeyFromKeysym(keysym);
+    const forms::TranslatedKey translated = forms::KeyFromKeysym(keysym);
     forms::KeyEvent event;
     event.key = translated.key;
     event.modifiers = self->CurrentModifiers();
@@ -266,14 +303,19 @@ void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint
 void Seat::KeyModifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                         std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
     auto* self = static_cast<Seat*>(data);
+    self->modifierMask_ = ModifierMask{depressed, latched, locked, group};
     if (self->keyState_) {
         xkb_state_update_mask(self->keyState_.get(), depressed, latched, locked, 0, 0, group);
     }
 }
 
-forms::Modifiers Seat::CurrentModifiers() const {
+forms::Modifiers Seat::CurrentModifiers() {
     forms::Modifiers modifiers;
-    if (keyState_) {
+    // With no modifier down or locked there is nothing to look up, so a
+    // press does not compile the keymap.
+    const ModifierMask& m = modifierMask_;
+    const bool anyModifier = m.depressed != 0 || m.latched != 0 || m.locked != 0;
+    if (anyModifier && EnsureKeymap()) {
         const auto active = [&](const char* name) {
             return xkb_state_mod_name_is_active(keyState_.get(), name, XKB_STATE_MODS_EFFECTIVE) >
                    0;

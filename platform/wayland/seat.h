@@ -3,10 +3,14 @@
 // events for the window under the pointer or with the keyboard focus. Keys
 // go through xkbcommon with the compositor's keymap; the pointer shows the
 // cursor theme's arrow over our surfaces.
+//
+// Both the keymap and the cursor theme cost milliseconds that the first
+// frame need not wait for: the keymap is compiled when a key or a modifier
+// first matters, the theme loaded when the pointer first enters.
 
+#include "forms/server_clock.h"
 #include "wayland/proxy.h"
 #include "wayland/session.h"
-#include "x11/event_translation.h"
 
 #include <wayland-client.h>
 #include <wayland-cursor.h>
@@ -57,17 +61,35 @@ private:
 
     void UpdateDevices(std::uint32_t caps);
     void SetPointerPosition(wl_fixed_t x, wl_fixed_t y);
+    void LoadCursor();
     void ShowCursor(std::uint32_t serial);
-    forms::Modifiers CurrentModifiers() const;
+    // The compositor's keymap, compiled now if it has not been; false when
+    // there is none that xkbcommon can read.
+    bool EnsureKeymap();
+    forms::Modifiers CurrentModifiers();
     WaylandWindow* PointerWindow() const;
 
     Session& session_;
     Owned<wl_seat> seat_;
     Owned<wl_pointer> pointer_;
     Owned<wl_keyboard> keyboard_;
+    bool cursorLoaded_ = false;
     Owned<wl_cursor_theme> cursorTheme_;
     Owned<wl_surface> cursorSurface_;
     wl_cursor* cursor_ = nullptr;
+    // The keymap as the compositor sent it, until it is compiled.
+    struct KeymapSource {
+        int fd = -1;
+        std::uint32_t size = 0;
+        ~KeymapSource();
+        void Take(int newFd, std::uint32_t newSize);
+    } keymapSource_;
+    struct ModifierMask {
+        std::uint32_t depressed = 0;
+        std::uint32_t latched = 0;
+        std::uint32_t locked = 0;
+        std::uint32_t group = 0;
+    } modifierMask_;
     Owned<xkb_context> xkbContext_;
     Owned<xkb_keymap> keymap_;
     Owned<xkb_state> keyState_;
@@ -80,7 +102,7 @@ private:
     bool leftHeld_ = false;
     bool rightHeld_ = false;
     bool middleHeld_ = false;
-    x11::ServerClock clock_;
+    forms::ServerClock clock_;
 };
 
 } // namespace wayland

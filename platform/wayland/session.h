@@ -41,8 +41,10 @@ struct Session {
     std::vector<WaylandWindow*> order; // in the order they were made
     // The top-level window that popups attach to: where the pointer last was.
     WaylandWindow* pointerToplevel = nullptr;
-    // Exposes owed to windows that were shown, told from inside Run.
+    // Exposes owed to windows that were shown, and new sizes the program
+    // gave its windows, told from inside Run (resizes first).
     std::deque<wl_surface*> pendingExposes;
+    std::deque<wl_surface*> pendingResizes;
     // A handler or timer ran since the windows were last presented.
     bool drawingMayHaveChanged = false;
 

@@ -91,21 +91,29 @@ class LibdecorToplevelRole final : public ToplevelRole {
 public:
     LibdecorToplevelRole(libdecor* context, wl_surface* surface, const std::string& title,
                          const std::string& appId, Events& events)
-        : surface_(surface), events_(events) {
+        : surface_(surface), events_(events), title_(title) {
         static libdecor_frame_interface iface{.configure = Configure,
                                               .close = Close,
                                               .commit = Commit,
                                               .dismiss_popup = DismissPopup};
         frame_ = libdecor_decorate(context, surface, &iface, this);
-        libdecor_frame_set_title(frame_, title.c_str());
+        // The title comes with FirstFrameShown: without one the title bar is
+        // drawn without text, which spares the first frame the fonts.
         libdecor_frame_set_app_id(frame_, appId.c_str());
         libdecor_frame_map(frame_);
     }
     ~LibdecorToplevelRole() override { libdecor_frame_unref(frame_); }
 
     bool Valid() const { return frame_ != nullptr; }
+    void FirstFrameShown() override {
+        firstFrameShown_ = true;
+        libdecor_frame_set_title(frame_, title_.c_str());
+    }
     void SetTitle(const std::string& utf8) override {
-        libdecor_frame_set_title(frame_, utf8.c_str());
+        title_ = utf8;
+        if (firstFrameShown_) {
+            libdecor_frame_set_title(frame_, title_.c_str());
+        }
     }
     xdg_surface* XdgSurface() const override { return libdecor_frame_get_xdg_surface(frame_); }
     POINT InWindowGeometry(POINT surfacePoint) const override {
@@ -114,9 +122,19 @@ public:
         libdecor_frame_translate_coordinate(frame_, surfacePoint.x, surfacePoint.y, &x, &y);
         return POINT{x, y};
     }
+    // A size the program chose: the frame follows it at once (decorations,
+    // window geometry), as a configure's size would.
     void SetContentSize(int width, int height) override {
+        if (width == width_ && height == height_) {
+            return;
+        }
         width_ = width;
         height_ = height;
+        if (configured_) {
+            libdecor_state* state = libdecor_state_new(width_, height_);
+            libdecor_frame_commit(frame_, state, nullptr);
+            libdecor_state_free(state);
+        }
     }
 
 private:
@@ -130,9 +148,12 @@ private:
             asked = AskedSize(width, height);
         }
         const SIZE size = asked.value_or(SIZE{self->width_, self->height_});
+        self->width_ = size.cx;
+        self->height_ = size.cy;
         libdecor_state* state = libdecor_state_new(size.cx, size.cy);
         libdecor_frame_commit(frame, state, configuration);
         libdecor_state_free(state);
+        self->configured_ = true;
         self->events_.Configured(asked);
     }
     static void Close(libdecor_frame*, void* data) {
@@ -145,9 +166,12 @@ private:
 
     wl_surface* surface_;
     Events& events_;
+    std::string title_;
+    bool firstFrameShown_ = false;
     libdecor_frame* frame_ = nullptr;
     int width_ = 1;
     int height_ = 1;
+    bool configured_ = false; // a frame commit before the first configure is refused
 };
 
 #endif
@@ -158,6 +182,11 @@ std::unique_ptr<ToplevelRole> MakeToplevelRole(Session& session, wl_surface* sur
                                                const std::string& title, const std::string& appId,
                                                ToplevelRole::Events& events) {
 #ifdef SWIVLET_HAVE_LIBDECOR
+    // A compositor that draws title bars itself spares the client libdecor's
+    // plugin (its libraries, fonts and settings queries) altogether.
+    if (session.display.DecorationManager()) {
+        return std::make_unique<XdgToplevelRole>(session, surface, title, appId, events);
+    }
     if (libdecor* context = SessionDecor(session)) {
         auto role = std::make_unique<LibdecorToplevelRole>(context, surface, title, appId, events);
         if (role->Valid()) {

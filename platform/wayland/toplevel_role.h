@@ -1,9 +1,8 @@
 #pragma once
-// The role of a top-level window's surface: an xdg_toplevel, decorated by
-// libdecor where it is there (it asks the compositor for server-side
-// decorations and draws its own title bar where the compositor draws none),
-// else a bare xdg_toplevel that asks for server-side decorations through
-// xdg-decoration when the compositor offers it.
+// The role of a top-level window's surface: an xdg_toplevel that asks for
+// server-side decorations through xdg-decoration where the compositor offers
+// it; else decorated by libdecor where it is there (it draws its own title
+// bar where the compositor draws none); else a bare xdg_toplevel.
 
 #include "wayland/session.h"
 
@@ -34,6 +33,10 @@ public:
     virtual POINT InWindowGeometry(POINT surfacePoint) const = 0;
     // The size the window commits next, logical pixels.
     virtual void SetContentSize(int width, int height) = 0;
+    // The compositor has shown the window's first frame. What the client
+    // draws of its decorations at a cost (the title's fonts and layout)
+    // comes now, so that it never delays the window's content.
+    virtual void FirstFrameShown() {}
 };
 
 // Maps the surface as a top-level window titled title, with the app id that

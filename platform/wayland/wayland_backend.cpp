@@ -17,12 +17,9 @@ constexpr int kDpiPerScale = 96;
 
 class WaylandBackend final : public forms::Backend {
 public:
-    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {
-        // The seat's devices and the keymap arrive before the first window.
-        if (wl_display_roundtrip(Display()) < 0) {
-            session_->display.ThrowLost();
-        }
-    }
+    // No round trip of its own: the seat's devices and keymap arrive while
+    // Run waits for the first configure.
+    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {}
 
     std::unique_ptr<forms::BackendWindow> CreateWindow(const forms::WindowParams& params,
                                                        forms::WindowListener& listener) override {
@@ -95,6 +92,15 @@ private:
 
     bool TellExposes() {
         bool told = false;
+        while (!session_->pendingResizes.empty() && !quitRequested_) {
+            wl_surface* surface = session_->pendingResizes.front();
+            session_->pendingResizes.pop_front();
+            if (WaylandWindow* window = session_->Find(surface)) {
+                session_->drawingMayHaveChanged = true;
+                window->TellResized();
+                told = true;
+            }
+        }
         while (!session_->pendingExposes.empty() && !quitRequested_) {
             wl_surface* surface = session_->pendingExposes.front();
             session_->pendingExposes.pop_front();
@@ -124,7 +130,8 @@ private:
             wl_display_cancel_read(display);
             session_->display.ThrowLost();
         }
-        const bool wait = !dontWait && dispatched == 0 && session_->pendingExposes.empty();
+        const bool wait = !dontWait && dispatched == 0 && session_->pendingExposes.empty() &&
+                          session_->pendingResizes.empty();
         pollfd fd{wl_display_get_fd(display), POLLIN, 0};
         const int ready = poll(&fd, 1, wait ? TimeToNextTimerMs() : 0);
         if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {

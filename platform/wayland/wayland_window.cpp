@@ -63,6 +63,7 @@ WaylandWindow::~WaylandWindow() {
     std::erase(session_->order, this);
     session_->windows.erase(surface_.get());
     std::erase(session_->pendingExposes, surface_.get());
+    std::erase(session_->pendingResizes, surface_.get());
     if (session_->pointerToplevel == this) {
         session_->pointerToplevel = nullptr;
     }
@@ -71,6 +72,7 @@ WaylandWindow::~WaylandWindow() {
             window->parent_ = nullptr; // its subsurface goes with this surface's role
         }
     }
+    firstFrame_.reset();
     popup_.reset();
     toplevel_.reset();
     subsurface_.reset();
@@ -129,7 +131,7 @@ void WaylandWindow::Show() {
         toplevel_->SetContentSize(Logical(clientSize_.cx), Logical(clientSize_.cy));
         break;
     case Kind::Child:
-        session_->pendingExposes.push_back(surface_.get());
+        OweExpose();
         break;
     case Kind::Popup:
         ShowPopup();
@@ -148,6 +150,8 @@ void WaylandWindow::Hide() {
     wl_surface_attach(surface_.get(), nullptr, 0, 0);
     wl_surface_commit(surface_.get());
     bufferAttached_ = false;
+    firstFrame_.reset();
+    firstFrameAsked_ = false;
     popup_.reset();
     toplevel_.reset();
 }
@@ -165,18 +169,45 @@ void WaylandWindow::SetBounds(const RECT& bounds) {
         PlaceChild();
     }
     // A client cannot place its top-level window: only the size applies.
-    AdoptSize(ClientSizeFor(bounds));
+    if (!AdoptSize(ClientSizeFor(bounds))) {
+        return;
+    }
     if (toplevel_) {
         toplevel_->SetContentSize(Logical(clientSize_.cx), Logical(clientSize_.cy));
     }
+    if (std::ranges::find(session_->pendingResizes, surface_.get()) ==
+        session_->pendingResizes.end()) {
+        session_->pendingResizes.push_back(surface_.get());
+    }
+    session_->drawingMayHaveChanged = true;
 }
 
-void WaylandWindow::AdoptSize(SIZE size) {
+bool WaylandWindow::AdoptSize(SIZE size) {
     if (size.cx == clientSize_.cx && size.cy == clientSize_.cy) {
-        return;
+        return false;
     }
     clientSize_ = size;
     MakeImage(size);
+    return true;
+}
+
+void WaylandWindow::TellResized() {
+    listener_.Resized(clientSize_.cx, clientSize_.cy);
+    // The new image is bare: all of it is to be drawn.
+    OweExpose();
+}
+
+void WaylandWindow::OweExpose() {
+    if (shown_ && std::ranges::find(session_->pendingExposes, surface_.get()) ==
+                      session_->pendingExposes.end()) {
+        session_->pendingExposes.push_back(surface_.get());
+    }
+}
+
+void WaylandWindow::Flush() {
+    Present();
+    // Outside Run nothing else would send the commit.
+    wl_display_flush(session_->display.Get());
 }
 
 void WaylandWindow::PlaceChild() {
@@ -237,7 +268,7 @@ void WaylandWindow::PopupSurfaceConfigure(void* data, xdg_surface* surface, std:
     const bool first = !self->configured_;
     self->configured_ = true;
     if (first) {
-        self->session_->pendingExposes.push_back(self->surface_.get());
+        self->OweExpose();
     }
     self->Present();
 }
@@ -252,14 +283,14 @@ void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
     configured_ = true;
     if (logicalSize) {
         const SIZE asked{logicalSize->cx * session_->scale, logicalSize->cy * session_->scale};
-        if (asked.cx != clientSize_.cx || asked.cy != clientSize_.cy) {
-            AdoptSize(asked);
-            listener_.Resized(asked.cx, asked.cy);
+        if (AdoptSize(asked)) {
+            std::erase(session_->pendingResizes, surface_.get());
+            TellResized();
             session_->drawingMayHaveChanged = true;
         }
     }
     if (first) {
-        session_->pendingExposes.push_back(surface_.get());
+        OweExpose();
     }
     Present();
 }
@@ -308,8 +339,22 @@ void WaylandWindow::Present() {
     wl_surface_attach(surface_.get(), buffer->Get(), 0, 0);
     wl_surface_damage_buffer(surface_.get(), 0, 0, width, height);
     buffer->MarkBusy();
+    if (toplevel_ && !firstFrameAsked_) {
+        firstFrameAsked_ = true;
+        static const wl_callback_listener listener{.done = FrameShown};
+        firstFrame_.reset(wl_surface_frame(surface_.get()));
+        wl_callback_add_listener(firstFrame_.get(), &listener, this);
+    }
     wl_surface_commit(surface_.get());
     bufferAttached_ = true;
+}
+
+void WaylandWindow::FrameShown(void* data, wl_callback*, std::uint32_t) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->firstFrame_.reset();
+    if (self->toplevel_) {
+        self->toplevel_->FirstFrameShown();
+    }
 }
 
 void WaylandWindow::OnBufferReleased() {

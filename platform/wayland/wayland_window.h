@@ -34,11 +34,12 @@ public:
     void Show() override;
     void Hide() override;
     void SetTitle(std::string_view utf8) override;
-    // The compositor takes the icon from the desktop entry the app id names.
-    void SetIcon(const forms::IconImage&) override {}
+    // The compositor takes the icon from the desktop entry the app id names;
+    // a malformed one is still the caller's fault.
+    void SetIcon(const forms::IconImage& icon) override { forms::CheckIcon(icon); }
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return clientSize_; }
-    void Flush() override { Present(); }
+    void Flush() override;
 
     // For the seat and the event loop.
     forms::WindowListener& Listener() const { return listener_; }
@@ -49,6 +50,8 @@ public:
     wl_surface* Surface() const { return surface_.get(); }
     // Sends the image to the compositor when it can show it.
     void Present();
+    // Tells the listener of a new client size, from inside Run.
+    void TellResized();
 
 private:
     using Kind = forms::WindowParams::Kind;
@@ -74,10 +77,13 @@ private:
     static void PopupConfigure(void*, xdg_popup*, std::int32_t, std::int32_t, std::int32_t,
                                std::int32_t) {}
     static void PopupDone(void* data, xdg_popup* popup);
-    void AdoptSize(SIZE size);
+    // A new, bare image of the size; false when the size is the same.
+    bool AdoptSize(SIZE size);
+    void OweExpose();
     SIZE ClientSizeFor(const RECT& bounds) const;
     bool CanPresent() const;
     void OnBufferReleased();
+    static void FrameShown(void* data, wl_callback* callback, std::uint32_t time);
     int Logical(int pixels) const { return pixels / session_->scale; }
 
     std::shared_ptr<Session> session_;
@@ -99,6 +105,9 @@ private:
     bool configured_ = false;  // the compositor let the role show a buffer
     bool presentOwed_ = false; // drawing waits for a buffer or a configure
     bool bufferAttached_ = false;
+    // Asked with a top-level window's first frame: done when it is shown.
+    Owned<wl_callback> firstFrame_;
+    bool firstFrameAsked_ = false;
 };
 
 } // namespace wayland

@@ -1,5 +1,6 @@
 #include "x11/event_dispatch.h"
 
+#include "forms/key_translation.h"
 #include "x11/x11_window.h"
 
 #include <cstdio>
@@ -107,7 +108,7 @@ void EventDispatcher::Key(const xcb_key_press_event_t& e, bool pressed) {
     }
     const xcb_keysym_t keysym =
         xcb_key_symbols_get_keysym(session_.connection.KeySymbols(), e.detail, 0);
-    const TranslatedKey translated = KeyFromKeysym(keysym);
+    const forms::TranslatedKey translated = forms::KeyFromKeysym(keysym);
     forms::KeyEvent key;
     key.key = translated.key;
     key.modifiers = ModifiersFromState(e.state);

@@ -1,6 +1,7 @@
 #pragma once
 // Routes one X event to the listener of the window it is for.
 
+#include "forms/server_clock.h"
 #include "x11/event_translation.h"
 #include "x11/session.h"
 
@@ -32,7 +33,7 @@ private:
     void Error(const xcb_generic_error_t& e);
 
     Session& session_;
-    ServerClock clock_;
+    forms::ServerClock clock_;
 };
 
 } // namespace x11

@@ -5,7 +5,6 @@
 #include "forms/backend.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace x11 {
 
@@ -18,26 +17,7 @@ forms::PointerButton ButtonFromDetail(std::uint8_t detail);
 // and a release still does.
 forms::Modifiers ModifiersFromState(std::uint16_t state);
 
-// The key a keysym stands for. ISO_Left_Tab (Shift+Tab on most keymaps) is
-// Tab with shift, whatever the state mask says.
-struct TranslatedKey {
-    forms::Key key = forms::Key::Other;
-    bool forcesShift = false;
-};
-TranslatedKey KeyFromKeysym(std::uint32_t keysym);
-
 // An exposed area of an Expose event as a client rectangle.
 RECT ExposedRect(int x, int y, int width, int height);
-
-// X timestamps are 32-bit milliseconds that wrap after about 49 days; this
-// widens them to a count that keeps increasing across the wrap.
-class ServerClock {
-public:
-    std::uint64_t Widen(std::uint32_t timestamp);
-
-private:
-    std::optional<std::uint32_t> last_;
-    std::uint64_t wraps_ = 0;
-};
 
 } // namespace x11

@@ -4,6 +4,9 @@
 #include "backend_driver.h"
 #include "offscreen_driver.h"
 #include "x11_driver.h"
+#ifdef SWIVLET_CONTRACT_WAYLAND
+#include "wayland_backend_driver.h"
+#endif
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -47,13 +50,19 @@ public:
     template <class Driver> static std::string GetName(int) {
         if constexpr (std::is_same_v<Driver, OffscreenDriver>) {
             return "Offscreen";
-        } else {
+        } else if constexpr (std::is_same_v<Driver, X11Driver>) {
             return "X11";
+        } else {
+            return "Wayland";
         }
     }
 };
 
+#ifdef SWIVLET_CONTRACT_WAYLAND
+using Drivers = testing::Types<OffscreenDriver, X11Driver, WaylandDriver>;
+#else
 using Drivers = testing::Types<OffscreenDriver, X11Driver>;
+#endif
 TYPED_TEST_SUITE(BackendContract, Drivers, DriverNames);
 
 TYPED_TEST(BackendContract, TopLevelClientAreaIsTheOuterSizeLessTheDefaultFrame) {

@@ -46,6 +46,22 @@ std::unique_ptr<forms::BackendWindow> BackendDriver::ShowTopLevel(const RECT& bo
     return window;
 }
 
+bool BackendDriver::RunRealLoopUntil(forms::Backend& backend, const std::function<bool()>& done) {
+    const std::uint64_t deadline = backend.NowMs() + 5000;
+    bool met = false;
+    std::function<void()> check = [&] {
+        met = done();
+        if (met || backend.NowMs() >= deadline) {
+            backend.Quit();
+            return;
+        }
+        backend.StartTimer(5, check);
+    };
+    backend.StartTimer(0, check);
+    backend.Run();
+    return met;
+}
+
 RECT Bounds(int left, int top, int width, int height) {
     return RECT{left, top, left + width, top + height};
 }

@@ -51,6 +51,11 @@ public:
     std::unique_ptr<forms::BackendWindow> ShowTopLevel(const RECT& bounds,
                                                        RecordingListener& listener,
                                                        const std::string& title = "contract");
+
+protected:
+    // RunUntil of a backend on a real window system: runs its loop, looking
+    // at done every few milliseconds from a timer, for up to 5 s.
+    static bool RunRealLoopUntil(forms::Backend& backend, const std::function<bool()>& done);
 };
 
 RECT Bounds(int left, int top, int width, int height);

@@ -2,6 +2,7 @@
 
 #include "backend_test_fixture.h"
 #include "x11/x11_window.h"
+#include "xtest_names.h"
 
 namespace backend_contract {
 
@@ -11,34 +12,6 @@ using namespace std::chrono_literals;
 
 xcb_window_t XWindowOf(const forms::BackendWindow& window) {
     return dynamic_cast<const x11::X11Window&>(window).Id();
-}
-
-x11test::MouseButton XButton(forms::PointerButton button) {
-    switch (button) {
-    case forms::PointerButton::Middle:
-        return x11test::MouseButton::Middle;
-    case forms::PointerButton::Right:
-        return x11test::MouseButton::Right;
-    case forms::PointerButton::Left:
-    case forms::PointerButton::Other:
-        break;
-    }
-    return x11test::MouseButton::Left;
-}
-
-x11test::KeyName XKey(forms::Key key) {
-    switch (key) {
-    case forms::Key::Tab:
-        return x11test::KeyName::Tab;
-    case forms::Key::Space:
-        return x11test::KeyName::Space;
-    case forms::Key::Return:
-        return x11test::KeyName::Return;
-    case forms::Key::Escape:
-    case forms::Key::Other:
-        break;
-    }
-    return x11test::KeyName::Escape;
 }
 
 } // namespace
@@ -81,19 +54,7 @@ void X11Driver::Key(const forms::BackendWindow&, forms::Key key, const forms::Mo
 }
 
 bool X11Driver::RunUntil(const std::function<bool()>& done) {
-    const std::uint64_t deadline = backend_->NowMs() + 5000;
-    bool met = false;
-    std::function<void()> check = [&] {
-        met = done();
-        if (met || backend_->NowMs() >= deadline) {
-            backend_->Quit();
-            return;
-        }
-        backend_->StartTimer(5, check);
-    };
-    backend_->StartTimer(0, check);
-    backend_->Run();
-    return met;
+    return RunRealLoopUntil(*backend_, done);
 }
 
 void X11Driver::Wait(std::uint64_t ms) {

@@ -114,35 +114,6 @@ TEST(EventTranslationTest, StateMaskBits) {
     }
 }
 
-TEST(EventTranslationTest, KeysByKeysym) {
-    struct Case {
-        std::uint32_t keysym;
-        Key key;
-        bool forcesShift;
-    };
-    const Case cases[] = {
-        {0xff09, Key::Tab, false},    {0xfe20, Key::Tab, true},     {0x0020, Key::Space, false},
-        {0xff0d, Key::Return, false}, {0xff8d, Key::Return, false}, {0xff1b, Key::Escape, false},
-        {0x0061, Key::Other, false},  {0xffe1, Key::Other, false},  {0, Key::Other, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keysym);
-        const TranslatedKey k = KeyFromKeysym(c.keysym);
-        EXPECT_EQ(k.key, c.key);
-        EXPECT_EQ(k.forcesShift, c.forcesShift);
-    }
-}
-
-TEST(EventTranslationTest, ServerClockKeepsGrowingAcrossTheWrap) {
-    ServerClock clock;
-    EXPECT_EQ(clock.Widen(1000), 1000u);
-    EXPECT_EQ(clock.Widen(999), 999u) << "a slightly earlier stamp is no wrap";
-    EXPECT_EQ(clock.Widen(0xFFFFFF00u), 0xFFFFFF00u);
-    EXPECT_EQ(clock.Widen(0x10u), 0x100000010u);
-    EXPECT_EQ(clock.Widen(0xFFFFFFF0u), 0xFFFFFFF0u) << "a late stamp from before the wrap";
-    EXPECT_EQ(clock.Widen(0x20u), 0x100000020u);
-}
-
 TEST(PlacementTest, BoundsToXWindows) {
     const RECT frame = forms::kDefaultFrame;
     struct Case {
