@@ -47,8 +47,9 @@ public:
         : name_(std::move(name)), kind_(HandlerKind::Notify),
           bindNotify_([method](TCustomForm& form) -> TNotifyEvent {
               Form* target = dynamic_cast<Form*>(&form);
-              if (!target)
+              if (!target) {
                   return nullptr;
+              }
               return [target, method](TObject* Sender) { (target->*method)(Sender); };
           }) {}
 
@@ -58,8 +59,9 @@ public:
         : name_(std::move(name)), kind_(HandlerKind::Mouse),
           bindMouse_([method](TCustomForm& form) -> TMouseEvent {
               Form* target = dynamic_cast<Form*>(&form);
-              if (!target)
+              if (!target) {
                   return nullptr;
+              }
               return
                   [target, method](TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
                                    int Y) { (target->*method)(Sender, Button, Shift, X, Y); };
@@ -89,8 +91,9 @@ public:
           store_([member](TCustomForm& form, TControl& child) {
               Form* target = dynamic_cast<Form*>(&form);
               Control* control = dynamic_cast<Control*>(&child);
-              if (!target || !control)
+              if (!target || !control) {
                   return false;
+              }
               target->*member = control;
               return true;
           }) {}

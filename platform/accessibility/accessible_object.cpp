@@ -40,8 +40,9 @@ const gchar* GetName(AtkObject* object) {
 
 const gchar* GetDescription(AtkObject* object) {
     Accessible* self = reinterpret_cast<Accessible*>(object);
-    if (!self->node)
+    if (!self->node) {
         return "";
+    }
     const std::string description = self->node->Description();
     return description.empty() ? nullptr : Keep(self->description, description);
 }
@@ -64,11 +65,13 @@ gint GetChildCount(AtkObject* object) {
 
 AtkObject* RefChild(AtkObject* object, gint index) {
     const Node* node = NodeOf(object);
-    if (!node || index < 0)
+    if (!node || index < 0) {
         return nullptr;
+    }
     const std::vector<Node*> children = node->Children();
-    if (static_cast<std::size_t>(index) >= children.size())
+    if (static_cast<std::size_t>(index) >= children.size()) {
         return nullptr;
+    }
     return ATK_OBJECT(g_object_ref(children[static_cast<std::size_t>(index)]->Object()));
 }
 
@@ -79,10 +82,11 @@ gint GetIndexInParent(AtkObject* object) {
 
 AtkStateSet* RefStateSet(AtkObject* object) {
     AtkStateSet* states = atk_state_set_new();
-    if (const Node* node = NodeOf(object))
+    if (const Node* node = NodeOf(object)) {
         node->AddStates(*states);
-    else
+    } else {
         atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
+    }
     return states;
 }
 
@@ -113,19 +117,23 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
                 AtkCoordType coordinates) {
     *x = *y = *width = *height = -1;
     const Node* node = NodeOf(component);
-    if (!node)
+    if (!node) {
         return;
+    }
     const std::optional<RECT> screen = node->ScreenExtents();
-    if (!screen)
+    if (!screen) {
         return;
+    }
     POINT origin{0, 0};
     if (coordinates == ATK_XY_WINDOW) {
-        if (const std::optional<RECT> window = node->WindowExtents())
+        if (const std::optional<RECT> window = node->WindowExtents()) {
             origin = POINT{window->left, window->top};
+        }
     } else if (coordinates == ATK_XY_PARENT) {
         const Node* parent = node->Parent();
-        if (const std::optional<RECT> outer = parent ? parent->ScreenExtents() : std::nullopt)
+        if (const std::optional<RECT> outer = parent ? parent->ScreenExtents() : std::nullopt) {
             origin = POINT{outer->left, outer->top};
+        }
     }
     *x = screen->left - origin.x;
     *y = screen->top - origin.y;
@@ -151,14 +159,16 @@ constexpr const char* kClickAction = "click";
 // The click runs from the loop once the request is answered, as a press
 // would, so that whatever the button does never runs inside the bus's call.
 gboolean ClickLater(gpointer object) {
-    if (Node* node = NodeOf(object))
+    if (Node* node = NodeOf(object)) {
         forms::RunGuarded([&] { node->Click(); });
+    }
     return G_SOURCE_REMOVE;
 }
 
 gboolean DoAction(AtkAction* action, gint index) {
-    if (index != 0 || !NodeOf(action))
+    if (index != 0 || !NodeOf(action)) {
         return FALSE;
+    }
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, ClickLater, g_object_ref(action), g_object_unref);
     return TRUE;
 }

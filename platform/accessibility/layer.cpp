@@ -40,16 +40,19 @@ public:
           hooks_(*tree_.Root().Object()), source_(g_main_context_default()) {}
 
     ~Layer() override {
-        if (bridged_)
+        if (bridged_) {
             atk_bridge_adaptor_cleanup();
-        if (inLoop_)
+        }
+        if (inLoop_) {
             backend_.RemoveLoopSource(source_);
+        }
     }
 
     bool Connect() {
         inLoop_ = backend_.AddLoopSource(source_);
-        if (!inLoop_)
+        if (!inLoop_) {
             return false;
+        }
         bridged_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
         return bridged_;
     }
@@ -78,13 +81,15 @@ private:
 } // namespace accessibility
 
 extern "C" bool platform_accessibility_start(TApplication* application) {
-    if (!application || application->GetControlObserver())
+    if (!application || application->GetControlObserver()) {
         return false;
+    }
     try {
         accessibility::SilenceLibraries();
         auto layer = std::make_unique<accessibility::Layer>(*application);
-        if (!layer->Connect())
+        if (!layer->Connect()) {
             return false;
+        }
         application->SetControlObserver(std::move(layer));
         return true;
     } catch (const std::exception&) {

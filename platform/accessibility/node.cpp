@@ -15,8 +15,9 @@ Node::~Node() {
 
 int Node::IndexInParent() const {
     const Node* parent = Parent();
-    if (!parent)
+    if (!parent) {
         return -1;
+    }
     const std::vector<Node*> siblings = parent->Children();
     const auto found = std::ranges::find(siblings, this);
     return found == siblings.end() ? -1 : static_cast<int>(found - siblings.begin());

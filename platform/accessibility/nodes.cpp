@@ -13,17 +13,21 @@ namespace accessibility {
 namespace {
 
 Node::Kind KindOf(const TWinControl& control) {
-    if (dynamic_cast<const TCustomForm*>(&control))
+    if (dynamic_cast<const TCustomForm*>(&control)) {
         return Node::Kind::Window;
-    if (dynamic_cast<const TButton*>(&control))
+    }
+    if (dynamic_cast<const TButton*>(&control)) {
         return Node::Kind::Button;
+    }
     return Node::Kind::Plain;
 }
 
 bool EnabledThrough(const TControl& control) {
-    for (const TControl* c = &control; c; c = c->GetParent())
-        if (!c->GetEnabled())
+    for (const TControl* c = &control; c; c = c->GetParent()) {
+        if (!c->GetEnabled()) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -33,24 +37,29 @@ void AddShownStates(const TWinControl& control, AtkStateSet& states) {
         atk_state_set_add_state(&states, ATK_STATE_ENABLED);
         atk_state_set_add_state(&states, ATK_STATE_SENSITIVE);
     }
-    if (control.GetVisible())
+    if (control.GetVisible()) {
         atk_state_set_add_state(&states, ATK_STATE_VISIBLE);
-    if (control.Showing() && control.HandleAllocated())
+    }
+    if (control.Showing() && control.HandleAllocated()) {
         atk_state_set_add_state(&states, ATK_STATE_SHOWING);
+    }
 }
 
 // Where the client area's top-left is on the screen: as the window system
 // says, else worked out from the bounds as the class library placed them.
 std::optional<POINT> ClientOrigin(const TWinControl& control) {
     const forms::BackendWindow* window = control.NativeWindow();
-    if (!window)
+    if (!window) {
         return std::nullopt;
-    if (const std::optional<POINT> origin = window->ClientOriginOnScreen())
+    }
+    if (const std::optional<POINT> origin = window->ClientOriginOnScreen()) {
         return origin;
+    }
     if (const TWinControl* parent = control.GetParent()) {
         const std::optional<POINT> outer = ClientOrigin(*parent);
-        if (!outer)
+        if (!outer) {
             return std::nullopt;
+        }
         return POINT{outer->x + control.GetLeft(), outer->y + control.GetTop()};
     }
     const RECT frame = window->Frame();
@@ -58,9 +67,11 @@ std::optional<POINT> ClientOrigin(const TWinControl& control) {
 }
 
 const TCustomForm* FormOf(const TWinControl& control) {
-    for (const TWinControl* c = &control; c; c = c->GetParent())
-        if (const auto* form = dynamic_cast<const TCustomForm*>(c))
+    for (const TWinControl* c = &control; c; c = c->GetParent()) {
+        if (const auto* form = dynamic_cast<const TCustomForm*>(c)) {
             return form;
+        }
+    }
     return nullptr;
 }
 
@@ -76,11 +87,13 @@ std::vector<Node*> ApplicationNode::Children() const {
     TApplication& application = tree_.Application();
     for (int i = 0; i < application.GetComponentCount(); ++i) {
         auto* form = dynamic_cast<TCustomForm*>(application.GetComponent(i));
-        if (form && form->HandleAllocated())
+        if (form && form->HandleAllocated()) {
             children.push_back(&tree_.NodeFor(*form));
+        }
     }
-    if (ToolTipNode* toolTip = tree_.ToolTip())
+    if (ToolTipNode* toolTip = tree_.ToolTip()) {
         children.push_back(toolTip);
+    }
     return children;
 }
 
@@ -88,8 +101,9 @@ std::vector<Node*> ApplicationNode::Children() const {
 
 ControlNode::ControlNode(Tree& tree, TWinControl& control)
     : Node(KindOf(control)), tree_(tree), control_(control) {
-    if (KindOf(control) == Kind::Window)
+    if (KindOf(control) == Kind::Window) {
         drawingArea_ = std::make_unique<DrawingAreaNode>(*this);
+    }
     reported_ = Children();
 }
 
@@ -117,61 +131,72 @@ std::string ControlNode::Description() const {
 }
 
 Node* ControlNode::Parent() const {
-    if (TWinControl* parent = control_.GetParent())
+    if (TWinControl* parent = control_.GetParent()) {
         return &tree_.NodeFor(*parent);
+    }
     return &tree_.Root();
 }
 
 std::vector<Node*> ControlNode::Children() const {
     std::vector<Node*> children;
-    for (TWinControl* child : Tree::ChildControls(control_))
+    for (TWinControl* child : Tree::ChildControls(control_)) {
         children.push_back(&tree_.NodeFor(*child));
-    if (children.empty() && drawingArea_)
+    }
+    if (children.empty() && drawingArea_) {
         children.push_back(drawingArea_.get());
+    }
     return children;
 }
 
 void ControlNode::AddStates(AtkStateSet& states) const {
     AddShownStates(control_, states);
-    if (control_.GetTabStop() && control_.GetParent())
+    if (control_.GetTabStop() && control_.GetParent()) {
         atk_state_set_add_state(&states, ATK_STATE_FOCUSABLE);
-    if (control_.Focused())
+    }
+    if (control_.Focused()) {
         atk_state_set_add_state(&states, ATK_STATE_FOCUSED);
+    }
     if (const auto* form = dynamic_cast<const TCustomForm*>(&control_)) {
         atk_state_set_add_state(&states, ATK_STATE_RESIZABLE);
-        if (form->GetActive())
+        if (form->GetActive()) {
             atk_state_set_add_state(&states, ATK_STATE_ACTIVE);
+        }
     }
 }
 
 std::optional<RECT> ControlNode::ScreenExtents() const {
     const std::optional<POINT> origin = ClientOrigin(control_);
-    if (!origin)
+    if (!origin) {
         return std::nullopt;
+    }
     const SIZE size = control_.NativeWindow()->ClientSize();
     return RECT{origin->x, origin->y, origin->x + size.cx, origin->y + size.cy};
 }
 
 std::optional<RECT> ControlNode::WindowExtents() const {
     const TCustomForm* form = FormOf(control_);
-    if (!form)
+    if (!form) {
         return std::nullopt;
-    if (form == &control_)
+    }
+    if (form == &control_) {
         return ScreenExtents();
+    }
     return tree_.NodeFor(const_cast<TCustomForm&>(*form)).ScreenExtents();
 }
 
 bool ControlNode::Click() {
     auto* button = dynamic_cast<TButton*>(&control_);
-    if (!button || !EnabledThrough(*button) || !button->Showing())
+    if (!button || !EnabledThrough(*button) || !button->Showing()) {
         return false;
+    }
     button->Click();
     return true;
 }
 
 bool ControlNode::GrabFocus() {
-    if (!control_.CanFocus())
+    if (!control_.CanFocus()) {
         return false;
+    }
     control_.SetFocus();
     return control_.Focused();
 }

@@ -105,8 +105,9 @@ template <class Lines> std::string accessibility::HintLinesText(const Lines& lin
     std::string joined;
     bool first = true;
     for (const std::string_view line : lines) {
-        if (!first)
+        if (!first) {
             joined += '\n';
+        }
         const std::size_t end = line.find_last_not_of(" \t");
         joined += line.substr(0, end == std::string_view::npos ? 0 : end + 1);
         first = false;

@@ -33,8 +33,9 @@ guint AddGlobalListener(GSignalEmissionHook listener, const gchar* event) {
 }
 
 void RemoveGlobalListener(guint id) {
-    if (Live())
+    if (Live()) {
         Live()->RemoveListener(id);
+    }
 }
 
 void InstallIntoAtk() {
@@ -55,10 +56,12 @@ ToolkitHooks::ToolkitHooks(AtkObject& root) : root_(&root) {
 }
 
 ToolkitHooks::~ToolkitHooks() {
-    for (const auto& [id, hook] : listeners_)
+    for (const auto& [id, hook] : listeners_) {
         g_signal_remove_emission_hook(hook.first, hook.second);
-    if (Live() == this)
+    }
+    if (Live() == this) {
         Live() = nullptr;
+    }
 }
 
 guint ToolkitHooks::AddListener(GSignalEmissionHook listener, const gchar* event) {
@@ -67,20 +70,24 @@ guint ToolkitHooks::AddListener(GSignalEmissionHook listener, const gchar* event
     const std::string_view name(event);
     const auto first = name.find(':');
     const auto second = first == name.npos ? name.npos : name.find(':', first + 1);
-    if (second == name.npos)
+    if (second == name.npos) {
         return 0;
+    }
     const std::string typeName(name.substr(first + 1, second - first - 1));
     const std::string signalName(name.substr(second + 1));
     const GType type = g_type_from_name(typeName.c_str());
-    if (!type)
+    if (!type) {
         return 0;
+    }
     // Interfaces and classes must exist before their signals can be found.
     gpointer klass = G_TYPE_IS_INTERFACE(type) ? nullptr : g_type_class_ref(type);
     const guint signal = g_signal_lookup(signalName.c_str(), type);
-    if (klass)
+    if (klass) {
         g_type_class_unref(klass);
-    if (!signal)
+    }
+    if (!signal) {
         return 0;
+    }
     const gulong hook = g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr);
     listeners_.emplace(++lastId_, std::pair{signal, hook});
     return lastId_;
@@ -88,8 +95,9 @@ guint ToolkitHooks::AddListener(GSignalEmissionHook listener, const gchar* event
 
 void ToolkitHooks::RemoveListener(guint id) {
     const auto found = listeners_.find(id);
-    if (found == listeners_.end())
+    if (found == listeners_.end()) {
         return;
+    }
     g_signal_remove_emission_hook(found->second.first, found->second.second);
     listeners_.erase(found);
 }

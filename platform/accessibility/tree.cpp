@@ -20,23 +20,27 @@ Tree::~Tree() {
 
 ControlNode& Tree::NodeFor(TWinControl& control) {
     std::unique_ptr<ControlNode>& slot = controls_[&control];
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<ControlNode>(*this, control);
+    }
     return *slot;
 }
 
 std::vector<TWinControl*> Tree::ChildControls(const TWinControl& control) {
     std::vector<TWinControl*> children;
-    for (int i = 0; i < control.GetControlCount(); ++i)
-        if (auto* child = dynamic_cast<TWinControl*>(control.GetControl(i)))
+    for (int i = 0; i < control.GetControlCount(); ++i) {
+        if (auto* child = dynamic_cast<TWinControl*>(control.GetControl(i))) {
             children.push_back(child);
+        }
+    }
     std::ranges::stable_sort(children, {}, &TWinControl::GetTabOrder);
     return children;
 }
 
 void Tree::FocusChanged(TCustomForm&, TWinControl* previous, TWinControl* current) {
-    if (previous)
+    if (previous) {
         atk_object_notify_state_change(NodeFor(*previous).Object(), ATK_STATE_FOCUSED, FALSE);
+    }
     if (current) {
         AtkObject* object = NodeFor(*current).Object();
         atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
@@ -57,8 +61,9 @@ void Tree::HintShown(const TWinControl&, const forms::HintWindow& window) {
 }
 
 void Tree::HintHidden() {
-    if (!toolTip_)
+    if (!toolTip_) {
         return;
+    }
     const int index = toolTip_->IndexInParent();
     // Out of the list first: a client that asks on the signal sees it gone.
     const std::unique_ptr<ToolTipNode> gone = std::move(toolTip_);
@@ -68,35 +73,41 @@ void Tree::HintHidden() {
 
 void Tree::ControlsChanged(TWinControl& parent) {
     const auto found = controls_.find(&parent);
-    if (found == controls_.end())
+    if (found == controls_.end()) {
         return;
+    }
     ControlNode& node = *found->second;
     std::vector<Node*>& reported = node.ReportedChildren();
     const std::vector<Node*> before = reported;
     const std::vector<Node*> now = node.Children();
     for (std::size_t i = reported.size(); i-- > 0;) {
-        if (std::ranges::find(now, reported[i]) != now.end())
+        if (std::ranges::find(now, reported[i]) != now.end()) {
             continue;
+        }
         Node* child = reported[i];
         reported.erase(reported.begin() + static_cast<std::ptrdiff_t>(i));
         EmitChildRemoved(node, *child, static_cast<int>(i));
     }
     reported = now;
-    for (Node* child : now)
-        if (std::ranges::find(before, child) == before.end())
+    for (Node* child : now) {
+        if (std::ranges::find(before, child) == before.end()) {
             EmitChildAdded(node, *child);
+        }
+    }
 }
 
 void Tree::ControlDestroyed(const TWinControl& control) {
     const auto found = controls_.find(&control);
-    if (found == controls_.end())
+    if (found == controls_.end()) {
         return;
+    }
     Node& node = *found->second;
     for (auto& [owner, other] : controls_) {
         std::vector<Node*>& reported = other->ReportedChildren();
         const auto place = std::ranges::find(reported, &node);
-        if (place == reported.end())
+        if (place == reported.end()) {
             continue;
+        }
         const int index = static_cast<int>(place - reported.begin());
         reported.erase(place);
         EmitChildRemoved(*other, node, index);

@@ -20,14 +20,19 @@ forms::AfterFirstFrameStep& InstalledStep() {
 
 // Every window of control has painted at least once, the hidden ones aside.
 bool PaintedThrough(const TWinControl& control) {
-    if (!control.Showing() || !control.HandleAllocated())
+    if (!control.Showing() || !control.HandleAllocated()) {
         return true;
-    if (!control.HasPainted())
+    }
+    if (!control.HasPainted()) {
         return false;
-    for (int i = 0; i < control.GetControlCount(); ++i)
-        if (const auto* child = dynamic_cast<const TWinControl*>(control.GetControl(i)))
-            if (!PaintedThrough(*child))
+    }
+    for (int i = 0; i < control.GetControlCount(); ++i) {
+        if (const auto* child = dynamic_cast<const TWinControl*>(control.GetControl(i))) {
+            if (!PaintedThrough(*child)) {
                 return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -39,8 +44,9 @@ void DisposeApplication() {
 // layer's among them: exit handlers and static destructors run in the reverse
 // order of their registration. Registering again later moves it later.
 void DisposeAtExit(const TApplication* application, bool& registered) {
-    if (registered || application != Application)
+    if (registered || application != Application) {
         return;
+    }
     registered = true;
     std::atexit(DisposeApplication);
 }
@@ -48,11 +54,13 @@ void DisposeAtExit(const TApplication* application, bool& registered) {
 bool AnyControlHasHint(const TWinControl& parent) {
     for (int i = 0; i < parent.GetControlCount(); ++i) {
         const TControl* control = parent.GetControl(i);
-        if (!control->GetHint().empty())
+        if (!control->GetHint().empty()) {
             return true;
+        }
         if (const auto* windowed = dynamic_cast<const TWinControl*>(control);
-            windowed && AnyControlHasHint(*windowed))
+            windowed && AnyControlHasHint(*windowed)) {
             return true;
+        }
     }
     return false;
 }
@@ -97,17 +105,20 @@ TCustomForm* TApplication::CreateFormOf(const forms::FormClass& formClass) {
         forms::FailStartup("building window " + std::string(formClass.Name()) + ": " +
                            error.what());
     }
-    if (!form)
+    if (!form) {
         forms::FailStartup("window class " + std::string(formClass.Name()) + " made no window");
-    if (!mainForm_)
+    }
+    if (!mainForm_) {
         mainForm_ = form;
+    }
     DisposeAtExit(this, disposalAfterFirstForm_);
     return form;
 }
 
 void TApplication::Run() {
-    if (!mainForm_ || terminated_)
+    if (!mainForm_ || terminated_) {
         return;
+    }
     try {
         ShowMainForm();
         GetBackend().Run();
@@ -119,30 +130,36 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
     terminated_ = true;
-    if (backend_)
+    if (backend_) {
         backend_->Quit();
+    }
 }
 
 void TApplication::FormClosed(TCustomForm* form) {
-    if (form == mainForm_)
+    if (form == mainForm_) {
         Terminate();
+    }
 }
 
 forms::Backend& TApplication::GetBackend() {
-    if (backend_)
+    if (backend_) {
         return *backend_;
+    }
     const forms::BackendFactory factory = forms::GetBackendFactory();
-    if (!factory)
+    if (!factory) {
         throw forms::BackendError("no window system: the platform installed no backend");
+    }
     backend_ = factory();
-    if (!backend_)
+    if (!backend_) {
         throw forms::BackendError("no window system: the backend factory made no backend");
+    }
     return *backend_;
 }
 
 void TApplication::CancelHint() {
-    if (hints_)
+    if (hints_) {
         hints_->Cancel();
+    }
 }
 
 void TApplication::SetControlObserver(std::unique_ptr<forms::ControlObserver> observer) {
@@ -152,24 +169,29 @@ void TApplication::SetControlObserver(std::unique_ptr<forms::ControlObserver> ob
 void TApplication::ControlPainted() {
     const forms::AfterFirstFrameStep step = InstalledStep();
     if (firstFrameSeen_ || !step || !mainForm_ || !backend_ || !mainForm_->Showing() ||
-        !PaintedThrough(*mainForm_))
+        !PaintedThrough(*mainForm_)) {
         return;
+    }
     firstFrameSeen_ = true;
     // From the loop, after the drawing of this event was flushed.
     firstFrameTimer_.Start(*backend_, 0, [this, step] { forms::RunGuarded([&] { step(*this); }); });
 }
 
 void TApplication::ComponentRemoved(TComponent* component) {
-    if (component == mainForm_)
+    if (component == mainForm_) {
         mainForm_ = nullptr;
+    }
 }
 
 void TApplication::ShowMainForm() {
-    if (!fontPreload_)
+    if (!fontPreload_) {
         fontPreload_ = std::make_unique<gdi::FontPreload>(FirstFontsOf(*mainForm_));
-    if (forms::BackendWindow* window = mainForm_->NativeWindow())
-        if (const std::optional<forms::IconImage> icon = forms::LoadMainIcon())
+    }
+    if (forms::BackendWindow* window = mainForm_->NativeWindow()) {
+        if (const std::optional<forms::IconImage> icon = forms::LoadMainIcon()) {
             window->SetIcon(*icon);
+        }
+    }
     mainForm_->Show();
 }
 

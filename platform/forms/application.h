@@ -122,7 +122,8 @@ void TApplication::CreateForm(const forms::FormClass& formClass, Form*& referenc
     static_assert(std::is_base_of_v<TCustomForm, Form>, "CreateForm makes forms");
     TCustomForm* form = CreateFormOf(formClass);
     reference = dynamic_cast<Form*>(form);
-    if (!reference)
+    if (!reference) {
         forms::FailStartup("window class " + std::string(formClass.Name()) +
                            " does not make the class its reference holds");
+    }
 }

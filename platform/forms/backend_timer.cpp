@@ -16,8 +16,9 @@ void BackendTimer::Start(Backend& backend, std::uint64_t delayMs, std::function<
 }
 
 void BackendTimer::Stop() {
-    if (id_ != 0 && backend_)
+    if (id_ != 0 && backend_) {
         backend_->StopTimer(id_);
+    }
     id_ = 0;
 }
 

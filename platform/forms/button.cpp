@@ -15,8 +15,9 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TButton::Click() {
-    if (OnClick)
+    if (OnClick) {
         OnClick(this);
+    }
 }
 
 void TButton::Paint(const RECT&) {
@@ -26,8 +27,9 @@ void TButton::Paint(const RECT&) {
 }
 
 void TButton::MouseDown(const forms::PointerEvent& event) {
-    if (event.button != forms::PointerButton::Left || !GetEnabled())
+    if (event.button != forms::PointerButton::Left || !GetEnabled()) {
         return;
+    }
     SetFocus();
     mouseHeld_ = true;
     pointerInside_ = Contains(event.x, event.y);
@@ -35,25 +37,29 @@ void TButton::MouseDown(const forms::PointerEvent& event) {
 }
 
 void TButton::MouseUp(const forms::PointerEvent& event) {
-    if (event.button != forms::PointerButton::Left || !mouseHeld_)
+    if (event.button != forms::PointerButton::Left || !mouseHeld_) {
         return;
+    }
     mouseHeld_ = false;
     const bool inside = Contains(event.x, event.y);
     UpdateLook();
-    if (inside)
+    if (inside) {
         Click();
+    }
 }
 
 void TButton::MouseMove(int x, int y, const forms::Modifiers&) {
-    if (!mouseHeld_)
+    if (!mouseHeld_) {
         return;
+    }
     pointerInside_ = Contains(x, y);
     UpdateLook();
 }
 
 void TButton::KeyDown(const forms::KeyEvent& event) {
-    if (!GetEnabled())
+    if (!GetEnabled()) {
         return;
+    }
     if (event.key == forms::Key::Return) {
         Click();
     } else if (event.key == forms::Key::Space && !spaceHeld_) {
@@ -63,16 +69,18 @@ void TButton::KeyDown(const forms::KeyEvent& event) {
 }
 
 void TButton::KeyUp(const forms::KeyEvent& event) {
-    if (event.key != forms::Key::Space || !spaceHeld_)
+    if (event.key != forms::Key::Space || !spaceHeld_) {
         return;
+    }
     spaceHeld_ = false;
     UpdateLook();
     Click();
 }
 
 void TButton::FocusChanged() {
-    if (!Focused())
+    if (!Focused()) {
         spaceHeld_ = false;
+    }
     Repaint();
 }
 
@@ -81,8 +89,9 @@ void TButton::CaptionChanged() {
 }
 
 void TButton::EnabledChanged() {
-    if (!GetEnabled())
+    if (!GetEnabled()) {
         mouseHeld_ = spaceHeld_ = false;
+    }
     Repaint();
 }
 
@@ -106,6 +115,7 @@ bool TButton::Pushed() const {
 }
 
 void TButton::UpdateLook() {
-    if (Pushed() != pushedShown_)
+    if (Pushed() != pushedShown_) {
         Repaint();
+    }
 }

@@ -24,8 +24,9 @@ void Fill(TCanvas& canvas, TColor color, const RECT& rect) {
 // One line of the bevel just inside r: the top and left edges, then the
 // bottom and right ones, which own the corners they share.
 void DrawBevelLine(TCanvas& canvas, const RECT& r, BevelLine line) {
-    if (r.right - r.left < 1 || r.bottom - r.top < 1)
+    if (r.right - r.left < 1 || r.bottom - r.top < 1) {
         return;
+    }
     Fill(canvas, line.topLeft, RECT{r.left, r.top, r.right, r.top + 1});
     Fill(canvas, line.topLeft, RECT{r.left, r.top, r.left + 1, r.bottom});
     Fill(canvas, line.bottomRight, RECT{r.left, r.bottom - 1, r.right, r.bottom});
@@ -38,8 +39,9 @@ RECT Inset(const RECT& r, int by) {
 
 void DrawCaption(TCanvas& canvas, const RECT& bounds, const AnsiString& caption,
                  const ButtonLook& look) {
-    if (caption.empty())
+    if (caption.empty()) {
         return;
+    }
     canvas.GetFont()->SetColor(look.enabled ? clBtnText : clGrayText);
     const SIZE extent = canvas.TextExtent(caption);
     const int shift = look.pushed ? 1 : 0;
@@ -56,8 +58,9 @@ void DrawButton(TCanvas& canvas, const RECT& bounds, const AnsiString& caption,
     DrawBevelLine(canvas, Inset(bounds, 1), look.pushed ? Swapped(kRaisedInner) : kRaisedInner);
     DrawCaption(canvas, bounds, caption, look);
     const RECT focus = Inset(bounds, kButtonFocusInset);
-    if (look.focused && focus.right > focus.left && focus.bottom > focus.top)
+    if (look.focused && focus.right > focus.left && focus.bottom > focus.top) {
         canvas.DrawFocusRect(focus);
+    }
 }
 
 } // namespace forms

@@ -22,8 +22,9 @@ HDC TCanvas::GetHandle() {
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     const HDC dc = Ready();
-    if (!dc)
+    if (!dc) {
         return;
+    }
     SelectPen(dc);
     SelectBrush(dc);
     ::Rectangle(dc, X1, Y1, X2, Y2);
@@ -31,15 +32,17 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 
 void TCanvas::FillRect(const RECT& rect) {
     const HDC dc = Ready();
-    if (!dc)
+    if (!dc) {
         return;
+    }
     ::FillRect(dc, &rect, brush_.GetHandle());
 }
 
 void TCanvas::TextOut(int X, int Y, const AnsiString& Text) {
     const HDC dc = Ready();
-    if (!dc)
+    if (!dc) {
         return;
+    }
     SelectFont(dc);
     TextOutA(dc, X, Y, Text.data(), static_cast<int>(Text.size()));
 }
@@ -47,36 +50,42 @@ void TCanvas::TextOut(int X, int Y, const AnsiString& Text) {
 SIZE TCanvas::TextExtent(const AnsiString& Text) {
     SIZE size{0, 0};
     const HDC dc = Ready();
-    if (!dc)
+    if (!dc) {
         return size;
+    }
     SelectFont(dc);
-    if (!GetTextExtentPoint32A(dc, Text.data(), static_cast<int>(Text.size()), &size))
+    if (!GetTextExtentPoint32A(dc, Text.data(), static_cast<int>(Text.size()), &size)) {
         return SIZE{0, 0};
+    }
     return size;
 }
 
 void TCanvas::MoveTo(int X, int Y) {
-    if (const HDC dc = Ready())
+    if (const HDC dc = Ready()) {
         MoveToEx(dc, X, Y, nullptr);
+    }
 }
 
 void TCanvas::LineTo(int X, int Y) {
     const HDC dc = Ready();
-    if (!dc)
+    if (!dc) {
         return;
+    }
     SelectPen(dc);
     ::LineTo(dc, X, Y);
 }
 
 void TCanvas::DrawFocusRect(const RECT& rect) {
-    if (const HDC dc = Ready())
+    if (const HDC dc = Ready()) {
         ::DrawFocusRect(dc, &rect);
+    }
 }
 
 HDC TCanvas::Ready() {
     const HDC dc = source_ ? source_() : HDC{};
-    if (dc && dc != dc_)
+    if (dc && dc != dc_) {
         Adopt(dc);
+    }
     return dc;
 }
 
@@ -103,20 +112,26 @@ void TCanvas::SelectBrush(HDC dc) {
 }
 
 void TCanvas::Select(HDC dc, HGDIOBJ object, HGDIOBJ& selected, HGDIOBJ& original) {
-    if (!object || object == selected)
+    if (!object || object == selected) {
         return;
+    }
     const HGDIOBJ previous = SelectObject(dc, object);
-    if (!previous)
+    if (!previous) {
         return; // refused: try again at the next drawing
-    if (!original)
+    }
+    if (!original) {
         original = previous;
+    }
     selected = object;
 }
 
 void TCanvas::RestoreOriginals() {
-    if (!dc_)
+    if (!dc_) {
         return;
-    for (HGDIOBJ original : {originalFont_, originalPen_, originalBrush_})
-        if (original)
+    }
+    for (HGDIOBJ original : {originalFont_, originalPen_, originalBrush_}) {
+        if (original) {
             SelectObject(dc_, original);
+        }
+    }
 }

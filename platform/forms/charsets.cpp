@@ -27,8 +27,9 @@ namespace forms {
 
 std::optional<TFontCharset> CharsetFromName(std::string_view name) {
     const auto* found = std::ranges::find(kNamedCharsets, name, &NamedCharset::first);
-    if (found == std::end(kNamedCharsets))
+    if (found == std::end(kNamedCharsets)) {
         return std::nullopt;
+    }
     return found->second;
 }
 

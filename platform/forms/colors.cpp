@@ -89,16 +89,20 @@ constexpr NamedColor kNamedColors[] = {
 } // namespace
 
 COLORREF ColorToRGB(TColor color) {
-    if (color == clNone)
+    if (color == clNone) {
         return RGB(0, 0, 0);
-    if (color == clDefault)
+    }
+    if (color == clDefault) {
         return ColorToRGB(clWindow);
+    }
     const std::uint32_t value = color;
-    if ((value & kSystemBit) == 0)
+    if ((value & kSystemBit) == 0) {
         return value & 0xFFFFFF;
+    }
     const std::uint32_t index = value & 0xFF;
-    if (index >= kSystemPalette.size())
+    if (index >= kSystemPalette.size()) {
         return RGB(0, 0, 0);
+    }
     return kSystemPalette[index];
 }
 
@@ -106,8 +110,9 @@ namespace forms {
 
 std::optional<TColor> ColorFromName(std::string_view name) {
     const auto* found = std::ranges::find(kNamedColors, name, &NamedColor::first);
-    if (found == std::end(kNamedColors))
+    if (found == std::end(kNamedColors)) {
         return std::nullopt;
+    }
     return found->second;
 }
 

@@ -11,15 +11,17 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
     font_.OnChange = nullptr;
-    if (parent_)
+    if (parent_) {
         parent_->RemoveControl(this);
+    }
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     AWidth = std::max(AWidth, 0);
     AHeight = std::max(AHeight, 0);
-    if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_)
+    if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_) {
         return;
+    }
     StoreBounds(ALeft, ATop, AWidth, AHeight);
     BoundsChanged();
 }
@@ -32,8 +34,9 @@ void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 bool TControl::GetShowHint() const {
-    if (parentShowHint_ && parent_)
+    if (parentShowHint_ && parent_) {
         return parent_->GetShowHint();
+    }
     return showHint_;
 }
 
@@ -43,13 +46,17 @@ void TControl::SetShowHint(bool value) {
 }
 
 void TControl::SetParent(TWinControl* parent) {
-    if (parent == parent_)
+    if (parent == parent_) {
         return;
-    for (const TControl* ancestor = parent; ancestor; ancestor = ancestor->parent_)
-        if (ancestor == this)
+    }
+    for (const TControl* ancestor = parent; ancestor; ancestor = ancestor->parent_) {
+        if (ancestor == this) {
             throw std::invalid_argument("SetParent: a control cannot be placed inside itself");
-    if (parent_)
+        }
+    }
+    if (parent_) {
         parent_->RemoveControl(this);
+    }
     parent_ = parent;
     if (parent_) {
         parent_->InsertControl(this);
@@ -59,29 +66,33 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TControl::SetCaption(const AnsiString& caption) {
-    if (caption == caption_)
+    if (caption == caption_) {
         return;
+    }
     caption_ = caption;
     CaptionChanged();
 }
 
 void TControl::SetVisible(bool value) {
-    if (value == visible_)
+    if (value == visible_) {
         return;
+    }
     visible_ = value;
     VisibleChanged();
 }
 
 void TControl::SetEnabled(bool value) {
-    if (value == enabled_)
+    if (value == enabled_) {
         return;
+    }
     enabled_ = value;
     EnabledChanged();
 }
 
 void TControl::SetColor(TColor color) {
-    if (color == color_)
+    if (color == color_) {
         return;
+    }
     color_ = color;
     ColorChanged();
 }
@@ -92,14 +103,16 @@ void TControl::SetParentFont(bool value) {
 }
 
 bool TControl::Showing() const {
-    if (!visible_)
+    if (!visible_) {
         return false;
+    }
     return parent_ ? parent_->Showing() : true;
 }
 
 void TControl::FollowParentFont() {
-    if (!parentFont_ || !parent_)
+    if (!parentFont_ || !parent_) {
         return;
+    }
     followingParent_ = true;
     font_.Assign(*parent_->GetFont());
     followingParent_ = false;
@@ -107,8 +120,9 @@ void TControl::FollowParentFont() {
 }
 
 void TControl::FontEdited() {
-    if (followingParent_)
+    if (followingParent_) {
         return;
+    }
     parentFont_ = false;
     FontChanged();
 }

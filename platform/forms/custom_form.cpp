@@ -34,17 +34,22 @@ TCustomForm::~TCustomForm() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
-    if (control == activeControl_)
+    if (control == activeControl_) {
         return;
-    if (control && (control == this || control->ParentForm() != this))
+    }
+    if (control && (control == this || control->ParentForm() != this)) {
         return;
+    }
     TWinControl* previous = std::exchange(activeControl_, control);
-    if (previous)
+    if (previous) {
         previous->FocusChanged();
-    if (activeControl_)
+    }
+    if (activeControl_) {
         activeControl_->FocusChanged();
-    if (forms::ControlObserver* observer = Observer())
+    }
+    if (forms::ControlObserver* observer = Observer()) {
         observer->FocusChanged(*this, previous, activeControl_);
+    }
 }
 
 bool TCustomForm::SelectNext(bool forward) {
@@ -52,15 +57,17 @@ bool TCustomForm::SelectNext(bool forward) {
     std::vector<TWinControl*> focusable;
     std::ranges::copy_if(tabList_, std::back_inserter(focusable),
                          [](const TWinControl* control) { return control->CanFocus(); });
-    if (focusable.empty())
+    if (focusable.empty()) {
         return false;
+    }
     const auto count = static_cast<std::ptrdiff_t>(focusable.size());
     const auto current = std::ranges::find(focusable, activeControl_);
     std::ptrdiff_t next = 0;
-    if (current == focusable.end())
+    if (current == focusable.end()) {
         next = forward ? 0 : count - 1;
-    else
+    } else {
         next = ((current - focusable.begin()) + (forward ? 1 : count - 1)) % count;
+    }
     SetActiveControl(focusable[static_cast<std::size_t>(next)]);
     return true;
 }
@@ -71,23 +78,26 @@ RECT TCustomForm::GetClientRect() const {
 }
 
 void TCustomForm::Close() {
-    if (OnClose)
+    if (OnClose) {
         forms::RunGuarded([&] { OnClose(this); });
+    }
     Hide();
     OwningApplication().FormClosed(this);
 }
 
 void TCustomForm::AdjustToScreen() {
     const int screenDpi = OwningApplication().GetBackend().ScreenDpi();
-    if (screenDpi <= 0 || pixelsPerInch_ <= 0 || screenDpi == pixelsPerInch_)
+    if (screenDpi <= 0 || pixelsPerInch_ <= 0 || screenDpi == pixelsPerInch_) {
         return;
+    }
     forms::ScaleForm(*this, screenDpi, pixelsPerInch_);
     pixelsPerInch_ = screenDpi;
 }
 
 void TCustomForm::DoCreate() {
-    if (OnCreate)
+    if (OnCreate) {
         forms::RunGuarded([&] { OnCreate(this); });
+    }
 }
 
 forms::WindowParams TCustomForm::NativeWindowParams() const {
@@ -106,18 +116,21 @@ void TCustomForm::WindowResized(int clientWidth, int clientHeight) {
     const SIZE outer = forms::OuterSizeFor(clientWidth, clientHeight, Frame());
     StoreBounds(GetLeft(), GetTop(), outer.cx, outer.cy);
     EraseBackground(RECT{0, 0, clientWidth, clientHeight});
-    if (OnResize)
+    if (OnResize) {
         OnResize(this);
+    }
 }
 
 void TCustomForm::MouseDown(const forms::PointerEvent& event) {
     const std::optional<TMouseButton> button = forms::MouseButtonOf(event.button);
-    if (!button)
+    if (!button) {
         return;
+    }
     const bool doubleClick = clicks_.Press(*button, event.x, event.y, event.timeMs);
-    if (OnMouseDown)
+    if (OnMouseDown) {
         OnMouseDown(this, *button, forms::PressShiftState(event.modifiers, *button, doubleClick),
                     event.x, event.y);
+    }
 }
 
 void TCustomForm::KeyDown(const forms::KeyEvent& event) {
@@ -125,19 +138,22 @@ void TCustomForm::KeyDown(const forms::KeyEvent& event) {
         SelectNext(!event.modifiers.shift);
         return;
     }
-    if (activeControl_)
+    if (activeControl_) {
         activeControl_->KeyDown(event);
+    }
 }
 
 void TCustomForm::KeyUp(const forms::KeyEvent& event) {
-    if (event.key != forms::Key::Tab && activeControl_)
+    if (event.key != forms::Key::Tab && activeControl_) {
         activeControl_->KeyUp(event);
+    }
 }
 
 void TCustomForm::VisibleChanged() {
     TWinControl::VisibleChanged();
-    if (GetVisible() && !(activeControl_ && activeControl_->CanFocus()))
+    if (GetVisible() && !(activeControl_ && activeControl_->CanFocus())) {
         SelectNext(true);
+    }
 }
 
 void TCustomForm::CloseRequested() {
@@ -145,15 +161,17 @@ void TCustomForm::CloseRequested() {
 }
 
 void TCustomForm::CaptionChanged() {
-    if (forms::BackendWindow* window = NativeWindow())
+    if (forms::BackendWindow* window = NativeWindow()) {
         window->SetTitle(runtime::AnsiToUtf8(GetCaption()));
+    }
 }
 
 void TCustomForm::ColorChanged() {
     background_.SetColor(GetColor());
     GetCanvas()->GetBrush()->SetColor(GetColor());
-    if (Showing())
+    if (Showing()) {
         Repaint();
+    }
 }
 
 void TCustomForm::ActivationChanged(bool active) {
@@ -167,17 +185,20 @@ void TCustomForm::ActivationChanged(bool active) {
 }
 
 void TCustomForm::ForgetControl(TControl* control) {
-    for (const TWinControl* c = activeControl_; c; c = c->GetParent())
+    for (const TWinControl* c = activeControl_; c; c = c->GetParent()) {
         if (c == control) {
             activeControl_ = nullptr;
             return;
         }
+    }
 }
 
 void TCustomForm::EraseBackground(const RECT& area) {
-    if (forms::BackendWindow* window = NativeWindow())
-        if (const HDC dc = window->DC())
+    if (forms::BackendWindow* window = NativeWindow()) {
+        if (const HDC dc = window->DC()) {
             FillRect(dc, &area, background_.GetHandle());
+        }
+    }
 }
 
 RECT TCustomForm::Frame() const {

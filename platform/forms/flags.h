@@ -12,8 +12,9 @@ template <class E> class TSet {
 public:
     constexpr TSet() = default;
     constexpr TSet(std::initializer_list<E> items) {
-        for (E item : items)
+        for (E item : items) {
             Include(item);
+        }
     }
 
     constexpr bool Contains(E item) const { return (bits_ & Bit(item)) != 0; }

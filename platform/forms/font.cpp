@@ -15,8 +15,9 @@ constexpr int kDefaultFontHeight = -11;
 TFont::TFont() : name_(kDefaultFontName), height_(kDefaultFontHeight) {}
 
 void TFont::Assign(const TFont& source) {
-    if (&source == this)
+    if (&source == this) {
         return;
+    }
     name_ = source.name_;
     height_ = source.height_;
     color_ = source.color_;
@@ -27,15 +28,17 @@ void TFont::Assign(const TFont& source) {
 }
 
 void TFont::SetName(const AnsiString& name) {
-    if (name == name_)
+    if (name == name_) {
         return;
+    }
     name_ = name;
     DescriptionChanged();
 }
 
 void TFont::SetHeight(int height) {
-    if (height == height_)
+    if (height == height_) {
         return;
+    }
     height_ = height;
     DescriptionChanged();
 }
@@ -49,29 +52,33 @@ void TFont::SetSize(int points) {
 }
 
 void TFont::SetColor(TColor color) {
-    if (color == color_)
+    if (color == color_) {
         return;
+    }
     color_ = color;
     NotifyChanged();
 }
 
 void TFont::SetCharset(TFontCharset charset) {
-    if (charset == charset_)
+    if (charset == charset_) {
         return;
+    }
     charset_ = charset;
     DescriptionChanged();
 }
 
 void TFont::SetStyle(TFontStyles style) {
-    if (style == style_)
+    if (style == style_) {
         return;
+    }
     style_ = style;
     DescriptionChanged();
 }
 
 void TFont::SetPixelsPerInch(int dpi) {
-    if (dpi > 0)
+    if (dpi > 0) {
         pixelsPerInch_ = dpi;
+    }
 }
 
 HFONT TFont::GetHandle() const {
@@ -83,14 +90,16 @@ HFONT TFont::GetHandle() const {
 }
 
 void TFont::SetHandle(HFONT handle) {
-    if (handle == handle_.Get())
+    if (handle == handle_.Get()) {
         return;
+    }
     LOGFONTA description{};
     const bool live = handle && GetObjectA(handle, sizeof description, &description) != 0;
     // Owning a refused handle would mean deleting an object that is not ours.
     handle_.Reset(live ? handle : HFONT{});
-    if (live)
+    if (live) {
         ReadPropertiesFrom(description);
+    }
     NotifyChanged();
 }
 
@@ -118,18 +127,23 @@ void TFont::ReadPropertiesFrom(const LOGFONTA& description) {
     height_ = description.lfHeight;
     charset_ = description.lfCharSet;
     TFontStyles style;
-    if (description.lfWeight >= FW_BOLD)
+    if (description.lfWeight >= FW_BOLD) {
         style << fsBold;
-    if (description.lfItalic)
+    }
+    if (description.lfItalic) {
         style << fsItalic;
-    if (description.lfUnderline)
+    }
+    if (description.lfUnderline) {
         style << fsUnderline;
-    if (description.lfStrikeOut)
+    }
+    if (description.lfStrikeOut) {
         style << fsStrikeOut;
+    }
     style_ = style;
 }
 
 void TFont::NotifyChanged() const {
-    if (OnChange)
+    if (OnChange) {
         OnChange();
+    }
 }

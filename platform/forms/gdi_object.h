@@ -23,10 +23,12 @@ public:
 
     // Takes handle, deleting the one held before unless it is the same object.
     void Reset(Handle handle = Handle{}) {
-        if (handle_ == handle)
+        if (handle_ == handle) {
             return;
-        if (handle_)
+        }
+        if (handle_) {
             DeleteObject(handle_);
+        }
         handle_ = handle;
     }
     Handle Release() { return std::exchange(handle_, Handle{}); }

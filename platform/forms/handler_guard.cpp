@@ -15,9 +15,11 @@ namespace {
 // One line: line breaks inside the message would split it.
 std::string OneLine(std::string_view message) {
     std::string line(message);
-    for (char& c : line)
-        if (c == '\n' || c == '\r')
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
             c = ' ';
+        }
+    }
     return line;
 }
 

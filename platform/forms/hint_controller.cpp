@@ -24,14 +24,16 @@ void HintController::PointerOver(TWinControl& control, bool buttonHeld) {
         HideHint();
         target_ = &control;
     }
-    if (buttonHeld || (window_ && window_->Visible()))
+    if (buttonHeld || (window_ && window_->Visible())) {
         return;
+    }
     StartRest();
 }
 
 void HintController::PointerLeft(const TWinControl& control) {
-    if (&control != target_)
+    if (&control != target_) {
         return;
+    }
     HideHint();
     target_ = nullptr;
 }
@@ -41,8 +43,9 @@ void HintController::Cancel() {
 }
 
 void HintController::Forget(const TWinControl& control) {
-    if (!Concerns(control))
+    if (!Concerns(control)) {
         return;
+    }
     HideHint();
     target_ = nullptr;
 }
@@ -61,31 +64,38 @@ void HintController::StartRest() {
 }
 
 void HintController::ShowHint() {
-    if (!target_ || !HasHintToShow(*target_))
+    if (!target_ || !HasHintToShow(*target_)) {
         return;
+    }
     Backend& backend = application_.GetBackend();
-    if (!window_)
+    if (!window_) {
         window_ = std::make_unique<HintWindow>(backend);
+    }
     window_->Show(target_->GetHint(), backend.PointerOnScreen());
     hideTimer_.Start(backend, kHintHidePauseMs, [this] { RunGuarded([this] { HideHint(); }); });
-    if (ControlObserver* observer = application_.GetControlObserver())
+    if (ControlObserver* observer = application_.GetControlObserver()) {
         observer->HintShown(*target_, *window_);
+    }
 }
 
 void HintController::HideHint() {
     restTimer_.Stop();
     hideTimer_.Stop();
-    if (!window_ || !window_->Visible())
+    if (!window_ || !window_->Visible()) {
         return;
+    }
     window_->Hide();
-    if (ControlObserver* observer = application_.GetControlObserver())
+    if (ControlObserver* observer = application_.GetControlObserver()) {
         observer->HintHidden();
+    }
 }
 
 bool HintController::Concerns(const TWinControl& control) const {
-    for (const TControl* c = target_; c; c = c->GetParent())
-        if (c == &control)
+    for (const TControl* c = target_; c; c = c->GetParent()) {
+        if (c == &control) {
             return true;
+        }
+    }
     return false;
 }
 

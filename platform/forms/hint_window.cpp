@@ -31,8 +31,9 @@ public:
 
     void Exposed(const RECT&) override {
         RunGuarded([&] { hint_.Paint(); });
-        if (hint_.window_)
+        if (hint_.window_) {
             hint_.window_->Flush();
+        }
     }
 
 private:
@@ -61,16 +62,18 @@ void HintWindow::Show(std::string_view text, POINT pointer) {
 }
 
 void HintWindow::Hide() {
-    if (!visible_)
+    if (!visible_) {
         return;
+    }
     visible_ = false;
     window_->Hide();
     window_->Flush();
 }
 
 void HintWindow::EnsureWindow() {
-    if (window_)
+    if (window_) {
         return;
+    }
     WindowParams params;
     params.kind = WindowParams::Kind::Popup;
     params.bounds = RECT{0, 0, 1, 1};
@@ -93,21 +96,24 @@ void HintWindow::EnsureWindow() {
 void HintWindow::TakeLines(std::string_view text, const RECT& screen) {
     TEXTMETRICA metrics{};
     lineHeight_ = GetTextMetricsA(canvas_->GetHandle(), &metrics) ? metrics.tmHeight : 0;
-    if (lineHeight_ <= 0)
+    if (lineHeight_ <= 0) {
         lineHeight_ = std::max(1, canvas_->TextHeight("Wg"));
+    }
     const int roomY = HeightOf(screen) - 2 * padding_.cy;
     const auto maxLines = static_cast<std::size_t>(std::max(1, roomY / lineHeight_));
     const auto maxBytes = static_cast<std::size_t>(WidthOf(screen));
 
     lines_.clear();
-    for (const std::string_view line : SplitHintLines(text, maxLines))
+    for (const std::string_view line : SplitHintLines(text, maxLines)) {
         lines_.emplace_back(line.substr(0, maxBytes));
+    }
 }
 
 SIZE HintWindow::MeasureLines(const RECT& screen) {
     int widest = 0;
-    for (const AnsiString& line : lines_)
+    for (const AnsiString& line : lines_) {
         widest = std::max(widest, canvas_->TextWidth(line));
+    }
     const int lines = static_cast<int>(lines_.size());
     const int width = widest + 2 * padding_.cx;
     const int height = lines * lineHeight_ + 2 * padding_.cy;
@@ -116,12 +122,14 @@ SIZE HintWindow::MeasureLines(const RECT& screen) {
 }
 
 void HintWindow::Paint() {
-    if (!window_ || !visible_)
+    if (!window_ || !visible_) {
         return;
+    }
     const SIZE size = window_->ClientSize();
     canvas_->Rectangle(0, 0, size.cx, size.cy);
-    for (std::size_t i = 0; i < lines_.size(); ++i)
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
         canvas_->TextOut(padding_.cx, padding_.cy + static_cast<int>(i) * lineHeight_, lines_[i]);
+    }
 }
 
 } // namespace forms

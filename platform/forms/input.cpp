@@ -18,18 +18,24 @@ std::optional<TMouseButton> MouseButtonOf(PointerButton button) {
 
 TShiftState ShiftStateOf(const Modifiers& modifiers) {
     TShiftState shift;
-    if (modifiers.shift)
+    if (modifiers.shift) {
         shift << ssShift;
-    if (modifiers.alt)
+    }
+    if (modifiers.alt) {
         shift << ssAlt;
-    if (modifiers.ctrl)
+    }
+    if (modifiers.ctrl) {
         shift << ssCtrl;
-    if (modifiers.leftButton)
+    }
+    if (modifiers.leftButton) {
         shift << ssLeft;
-    if (modifiers.rightButton)
+    }
+    if (modifiers.rightButton) {
         shift << ssRight;
-    if (modifiers.middleButton)
+    }
+    if (modifiers.middleButton) {
         shift << ssMiddle;
+    }
     return shift;
 }
 
@@ -46,8 +52,9 @@ TShiftState PressShiftState(const Modifiers& modifiers, TMouseButton pressed, bo
         shift << ssMiddle;
         break;
     }
-    if (doubleClick)
+    if (doubleClick) {
         shift << ssDouble;
+    }
     return shift;
 }
 

@@ -8,8 +8,9 @@ namespace forms {
 
 std::optional<IconImage> LoadMainIcon() {
     std::optional<resources::IconPixels> pixels = resources::LoadMainIcon();
-    if (!pixels)
+    if (!pixels) {
         return std::nullopt;
+    }
     return IconImage{pixels->width, pixels->height, std::move(pixels->argb)};
 }
 

@@ -8,8 +8,9 @@
 namespace forms {
 
 constexpr int MulDiv(int value, int numerator, int denominator) {
-    if (denominator == 0)
+    if (denominator == 0) {
         return value;
+    }
     const std::int64_t product = std::int64_t{value} * numerator;
     const std::int64_t magnitude = product < 0 ? -product : product;
     const std::int64_t divisor = denominator < 0 ? -std::int64_t{denominator} : denominator;

@@ -13,16 +13,18 @@ void ScaleControl(TControl& control, int screenDpi, int designDpi) {
                       MulDiv(control.GetWidth(), screenDpi, designDpi),
                       MulDiv(control.GetHeight(), screenDpi, designDpi));
     // A font that follows the parent's is scaled with the parent's.
-    if (!control.GetParentFont())
+    if (!control.GetParentFont()) {
         ScaleFont(*control.GetFont(), screenDpi, designDpi);
+    }
 }
 
 void ScaleChildren(const TWinControl& parent, int screenDpi, int designDpi) {
     for (int i = 0; i < parent.GetControlCount(); ++i) {
         TControl* control = parent.GetControl(i);
         ScaleControl(*control, screenDpi, designDpi);
-        if (const auto* windowed = dynamic_cast<const TWinControl*>(control))
+        if (const auto* windowed = dynamic_cast<const TWinControl*>(control)) {
             ScaleChildren(*windowed, screenDpi, designDpi);
+        }
     }
 }
 

@@ -17,8 +17,9 @@ public:
     void Exposed(const RECT& area) override {
         Deliver([&] { control_.Paint(area); });
         control_.painted_ = true;
-        if (TApplication* application = control_.FindApplication())
+        if (TApplication* application = control_.FindApplication()) {
             application->ControlPainted();
+        }
     }
     void Resized(int clientWidth, int clientHeight) override {
         Deliver([&] { control_.WindowResized(clientWidth, clientHeight); });
@@ -64,8 +65,9 @@ private:
         control_.FlushWindow();
     }
     template <class Notice> void TellHints(const Notice& notice) {
-        if (forms::HintController* hints = control_.Hints())
+        if (forms::HintController* hints = control_.Hints()) {
             forms::RunGuarded([&] { notice(*hints); });
+        }
     }
 
     TWinControl& control_;
@@ -78,8 +80,9 @@ TWinControl::TWinControl(TComponent* AOwner)
 }
 
 TWinControl::~TWinControl() {
-    if (forms::ControlObserver* observer = Observer())
+    if (forms::ControlObserver* observer = Observer()) {
         observer->ControlDestroyed(*this);
+    }
     // Owned components may be placed in this control; they go while it is whole.
     DestroyComponents();
     DetachControls();
@@ -92,24 +95,27 @@ TWinControl::~TWinControl() {
 }
 
 TControl* TWinControl::GetControl(int index) const {
-    if (index < 0 || index >= GetControlCount())
+    if (index < 0 || index >= GetControlCount()) {
         throw std::out_of_range("GetControl: index " + std::to_string(index) + " is outside the " +
                                 std::to_string(controls_.size()) + " placed controls");
+    }
     return controls_[static_cast<std::size_t>(index)];
 }
 
 int TWinControl::GetTabOrder() const {
     const TWinControl* parent = GetParent();
-    if (!parent)
+    if (!parent) {
         return -1;
+    }
     const auto found = std::ranges::find(parent->tabList_, this);
     return static_cast<int>(found - parent->tabList_.begin());
 }
 
 void TWinControl::SetTabOrder(int order) {
     TWinControl* parent = GetParent();
-    if (!parent)
+    if (!parent) {
         return;
+    }
     auto& list = parent->tabList_;
     std::erase(list, this);
     const bool inRange = order >= 0 && static_cast<std::size_t>(order) < list.size();
@@ -128,8 +134,9 @@ bool TWinControl::Focused() const {
 }
 
 void TWinControl::SetFocus() {
-    if (TCustomForm* form = ParentForm())
+    if (TCustomForm* form = ParentForm()) {
         form->SetActiveControl(this);
+    }
 }
 
 RECT TWinControl::GetClientRect() const {
@@ -147,8 +154,9 @@ int TWinControl::GetClientHeight() const {
 }
 
 void TWinControl::Repaint() {
-    if (!window_ || !Showing())
+    if (!window_ || !Showing()) {
         return;
+    }
     const SIZE size = window_->ClientSize();
     forms::RunGuarded([&] { Paint(RECT{0, 0, size.cx, size.cy}); });
     FlushWindow();
@@ -156,15 +164,18 @@ void TWinControl::Repaint() {
 
 TApplication& TWinControl::OwningApplication() const {
     TApplication* application = FindApplication();
-    if (!application)
+    if (!application) {
         throw forms::BackendError("no application object: the platform has ended");
+    }
     return *application;
 }
 
 TApplication* TWinControl::FindApplication() const {
-    for (const TComponent* owner = GetOwner(); owner; owner = owner->GetOwner())
-        if (auto* application = dynamic_cast<const TApplication*>(owner))
+    for (const TComponent* owner = GetOwner(); owner; owner = owner->GetOwner()) {
+        if (auto* application = dynamic_cast<const TApplication*>(owner)) {
             return const_cast<TApplication*>(application);
+        }
+    }
     return Application;
 }
 
@@ -174,26 +185,33 @@ forms::HintController* TWinControl::Hints() const {
 }
 
 void TWinControl::CreateNativeWindow() {
-    if (window_)
+    if (window_) {
         return;
+    }
     const forms::WindowParams params = NativeWindowParams();
-    if (params.kind == forms::WindowParams::Kind::Child && !params.parent)
+    if (params.kind == forms::WindowParams::Kind::Child && !params.parent) {
         return; // placed nowhere yet: made once the parent has a window
+    }
     window_ = OwningApplication().GetBackend().CreateWindow(params, *events_);
-    if (GetVisible() && params.kind == forms::WindowParams::Kind::Child)
+    if (GetVisible() && params.kind == forms::WindowParams::Kind::Child) {
         window_->Show();
+    }
     CreateChildWindows();
 }
 
 void TWinControl::DestroyNativeWindow() {
-    for (TControl* control : controls_)
-        if (auto* child = dynamic_cast<TWinControl*>(control))
+    for (TControl* control : controls_) {
+        if (auto* child = dynamic_cast<TWinControl*>(control)) {
             child->DestroyNativeWindow();
-    if (!window_)
+        }
+    }
+    if (!window_) {
         return;
+    }
     // Without a window the pointer cannot be over the control.
-    if (forms::HintController* hints = Hints())
+    if (forms::HintController* hints = Hints()) {
         hints->Forget(*this);
+    }
     window_.reset();
 }
 
@@ -207,9 +225,11 @@ forms::WindowParams TWinControl::NativeWindowParams() const {
 
 TCustomForm* TWinControl::ParentForm() const {
     for (TWinControl* control = const_cast<TWinControl*>(this); control;
-         control = control->GetParent())
-        if (auto* form = dynamic_cast<TCustomForm*>(control))
+         control = control->GetParent()) {
+        if (auto* form = dynamic_cast<TCustomForm*>(control)) {
             return form;
+        }
+    }
     return nullptr;
 }
 
@@ -232,29 +252,34 @@ forms::ControlObserver* TWinControl::Observer() const {
 }
 
 void TWinControl::BoundsChanged() {
-    if (window_)
+    if (window_) {
         window_->SetBounds(NativeWindowParams().bounds);
+    }
 }
 
 void TWinControl::VisibleChanged() {
-    if (!window_)
+    if (!window_) {
         return;
+    }
     if (GetVisible()) {
         window_->Show();
         return;
     }
     window_->Hide();
-    if (forms::HintController* hints = Hints())
+    if (forms::HintController* hints = Hints()) {
         hints->Forget(*this);
+    }
 }
 
 void TWinControl::ParentChanged() {
     // A top-level window (a form) keeps its own window wherever it is placed.
-    if (NativeWindowParams().kind != forms::WindowParams::Kind::Child)
+    if (NativeWindowParams().kind != forms::WindowParams::Kind::Child) {
         return;
+    }
     DestroyNativeWindow();
-    if (GetParent() && GetParent()->HandleAllocated())
+    if (GetParent() && GetParent()->HandleAllocated()) {
         CreateNativeWindow();
+    }
 }
 
 void TWinControl::FontChanged() {
@@ -264,29 +289,35 @@ void TWinControl::FontChanged() {
 
 void TWinControl::InsertControl(TControl* control) {
     controls_.push_back(control);
-    if (auto* windowed = dynamic_cast<TWinControl*>(control))
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
         tabList_.push_back(windowed);
-    if (forms::ControlObserver* observer = Observer())
+    }
+    if (forms::ControlObserver* observer = Observer()) {
         observer->ControlsChanged(*this);
+    }
 }
 
 void TWinControl::RemoveControl(TControl* control) {
-    if (TCustomForm* form = ParentForm())
+    if (TCustomForm* form = ParentForm()) {
         form->ForgetControl(control);
+    }
     std::erase(controls_, control);
     std::erase(tabList_, control);
     control->parent_ = nullptr;
-    if (forms::ControlObserver* observer = Observer())
+    if (forms::ControlObserver* observer = Observer()) {
         observer->ControlsChanged(*this);
+    }
 }
 
 void TWinControl::DetachControls() {
     TCustomForm* form = ParentForm();
     for (TControl* control : controls_) {
-        if (form)
+        if (form) {
             form->ForgetControl(control);
-        if (auto* child = dynamic_cast<TWinControl*>(control))
+        }
+        if (auto* child = dynamic_cast<TWinControl*>(control)) {
             child->DestroyNativeWindow();
+        }
         control->parent_ = nullptr;
     }
     controls_.clear();
@@ -294,17 +325,21 @@ void TWinControl::DetachControls() {
 }
 
 void TWinControl::CreateChildWindows() {
-    for (TControl* control : controls_)
-        if (auto* child = dynamic_cast<TWinControl*>(control))
+    for (TControl* control : controls_) {
+        if (auto* child = dynamic_cast<TWinControl*>(control)) {
             child->CreateNativeWindow();
+        }
+    }
 }
 
 void TWinControl::PassFontToChildren() {
-    for (TControl* control : controls_)
+    for (TControl* control : controls_) {
         control->FollowParentFont();
+    }
 }
 
 void TWinControl::FlushWindow() {
-    if (window_)
+    if (window_) {
         window_->Flush();
+    }
 }

@@ -22,8 +22,9 @@ OffscreenBackend::OffscreenBackend(ScreenSettings screen) : screen_(screen) {}
 
 OffscreenBackend::~OffscreenBackend() {
     // Windows that outlive the backend must not call back into it.
-    for (OffscreenWindow* window : windows_)
+    for (OffscreenWindow* window : windows_) {
         window->backend_ = nullptr;
+    }
 }
 
 std::unique_ptr<forms::BackendWindow>
@@ -59,8 +60,9 @@ void OffscreenBackend::StopTimer(TimerId id) {
 void OffscreenBackend::Run() {
     quit_ = false;
     const auto turnSources = [this] {
-        if (!sources_.Empty())
+        if (!sources_.Empty()) {
             sources_.Turn(-1, std::chrono::milliseconds{0});
+        }
     };
     while (!quit_ && !queue_.empty()) {
         turnSources();
@@ -94,8 +96,9 @@ OffscreenWindow* OffscreenBackend::Find(const forms::BackendWindow* window) cons
 
 COLORREF OffscreenBackend::PixelAt(const forms::BackendWindow& window, int x, int y) const {
     OffscreenWindow* own = Find(&window);
-    if (!own || !Contains(own->ClientSize(), x, y))
+    if (!own || !Contains(own->ClientSize(), x, y)) {
         return CLR_INVALID;
+    }
     const OffscreenWindow& shown = WindowAt(*own, x, y);
     return shown.OwnPixel(x, y);
 }
@@ -187,17 +190,21 @@ OffscreenWindow* OffscreenBackend::FindWindow(Id id) const {
 
 void OffscreenBackend::Unregister(OffscreenWindow& window) {
     std::erase(windows_, &window);
-    if (pointerWindow_ == window.GetId())
+    if (pointerWindow_ == window.GetId()) {
         pointerWindow_ = 0;
-    if (grabWindow_ == window.GetId())
+    }
+    if (grabWindow_ == window.GetId()) {
         grabWindow_ = 0;
+    }
 }
 
 void OffscreenBackend::QueueExposeTree(const OffscreenWindow& window) {
     queue_.emplace_back(ExposeNotice{window.GetId()});
-    for (const OffscreenWindow* child : ChildrenOf(window))
-        if (child->IsShown())
+    for (const OffscreenWindow* child : ChildrenOf(window)) {
+        if (child->IsShown()) {
             QueueExposeTree(*child);
+        }
+    }
 }
 
 void OffscreenBackend::QueueResizeNotice(const OffscreenWindow& window) {
@@ -205,17 +212,20 @@ void OffscreenBackend::QueueResizeNotice(const OffscreenWindow& window) {
         const auto* notice = std::get_if<ResizeNotice>(&item);
         return notice && notice->window == window.GetId();
     });
-    if (!queued)
+    if (!queued) {
         queue_.emplace_back(ResizeNotice{window.GetId()});
+    }
     // The new surface holds nothing: the window system asks for a repaint.
-    if (window.IsViewable())
+    if (window.IsViewable()) {
         queue_.emplace_back(ExposeNotice{window.GetId()});
+    }
 }
 
 OffscreenBackend::Id OffscreenBackend::IdOf(const forms::BackendWindow& window) const {
     const OffscreenWindow* own = Find(&window);
-    if (!own)
+    if (!own) {
         throw std::invalid_argument("offscreen: the window was not made by this backend");
+    }
     return own->GetId();
 }
 
@@ -225,23 +235,27 @@ void OffscreenBackend::Deliver(const Item& item) {
                    [&](const MoveItem& move) { DeliverMove(move); },
                    [&](const KeyItem& key) { DeliverKey(key); },
                    [&](const CloseItem& close) {
-                       if (OffscreenWindow* window = FindWindow(close.window))
+                       if (OffscreenWindow* window = FindWindow(close.window)) {
                            window->listener_->CloseRequested();
+                       }
                    },
                    [&](const ActivateItem& activate) {
-                       if (OffscreenWindow* window = FindWindow(activate.window))
+                       if (OffscreenWindow* window = FindWindow(activate.window)) {
                            TopLevelOf(*window).listener_->ActivationChanged(activate.active);
+                       }
                    },
                    [&](const ResizeItem& resize) { DeliverResize(resize); },
                    [&](const ExposeItem& expose) {
-                       if (OffscreenWindow* window = FindWindow(expose.window))
+                       if (OffscreenWindow* window = FindWindow(expose.window)) {
                            window->listener_->Exposed(expose.area);
+                       }
                    },
                    [&](const WaitItem& wait) { Advance(wait.ms); },
                    [&](const ExposeNotice& notice) {
                        OffscreenWindow* window = FindWindow(notice.window);
-                       if (!window || !window->IsViewable())
+                       if (!window || !window->IsViewable()) {
                            return;
+                       }
                        const SIZE size = window->ClientSize();
                        window->listener_->Exposed(RECT{0, 0, size.cx, size.cy});
                    },
@@ -257,8 +271,9 @@ void OffscreenBackend::Deliver(const Item& item) {
 
 OffscreenWindow* OffscreenBackend::PointerTarget(Id windowId, int& x, int& y) {
     OffscreenWindow* window = FindWindow(windowId);
-    if (!window)
+    if (!window) {
         return nullptr;
+    }
     const POINT origin = ClientOrigin(*window);
     pointer_ = POINT{origin.x + x, origin.y + y};
     if (OffscreenWindow* grabbed = FindWindow(grabWindow_)) {
@@ -275,8 +290,9 @@ void OffscreenBackend::DeliverPointer(const PointerItem& item) {
     int x = item.x;
     int y = item.y;
     OffscreenWindow* target = PointerTarget(item.window, x, y);
-    if (!target)
+    if (!target) {
         return;
+    }
     forms::PointerEvent event;
     event.button = item.button;
     event.modifiers = WithHeldButtons(item.modifiers);
@@ -286,41 +302,48 @@ void OffscreenBackend::DeliverPointer(const PointerItem& item) {
     const Id targetId = target->GetId();
     SetHeld(item.button, item.press);
     grabWindow_ = AnyButtonHeld() ? targetId : 0;
-    if (item.press)
+    if (item.press) {
         target->listener_->PointerPressed(event);
-    else
+    } else {
         target->listener_->PointerReleased(event);
+    }
 }
 
 void OffscreenBackend::DeliverMove(const MoveItem& item) {
     int x = item.x;
     int y = item.y;
     OffscreenWindow* target = PointerTarget(item.window, x, y);
-    if (!target)
+    if (!target) {
         return;
+    }
     target->listener_->PointerMoved(x, y, WithHeldButtons(item.modifiers));
 }
 
 void OffscreenBackend::DeliverKey(const KeyItem& item) {
     OffscreenWindow* window = FindWindow(item.window);
-    if (!window)
+    if (!window) {
         return;
+    }
     const Id top = TopLevelOf(*window).GetId();
     const forms::KeyEvent event{item.key, WithHeldButtons(item.modifiers)};
-    if (item.press)
+    if (item.press) {
         FindWindow(top)->listener_->KeyPressed(event);
-    if (OffscreenWindow* still = FindWindow(top); still && item.release)
+    }
+    if (OffscreenWindow* still = FindWindow(top); still && item.release) {
         still->listener_->KeyReleased(event);
+    }
 }
 
 void OffscreenBackend::DeliverResize(const ResizeItem& item) {
     OffscreenWindow* window = FindWindow(item.window);
-    if (!window)
+    if (!window) {
         return;
+    }
     const RECT bounds = window->GetBounds();
     if (!window->ApplyBounds(
-            RECT{bounds.left, bounds.top, bounds.left + item.width, bounds.top + item.height}))
+            RECT{bounds.left, bounds.top, bounds.left + item.width, bounds.top + item.height})) {
         return;
+    }
     const SIZE size = window->ClientSize();
     window->listener_->Resized(size.cx, size.cy);
 }
@@ -330,8 +353,9 @@ OffscreenWindow& OffscreenBackend::WindowAt(OffscreenWindow& window, int& x, int
     const std::vector<OffscreenWindow*> children = ChildrenOf(window);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         OffscreenWindow* child = *it;
-        if (!child->IsShown())
+        if (!child->IsShown()) {
             continue;
+        }
         const RECT b = child->GetBounds();
         const int cx = x - b.left;
         const int cy = y - b.top;
@@ -346,22 +370,26 @@ OffscreenWindow& OffscreenBackend::WindowAt(OffscreenWindow& window, int& x, int
 
 OffscreenWindow& OffscreenBackend::TopLevelOf(OffscreenWindow& window) const {
     OffscreenWindow* top = &window;
-    while (OffscreenWindow* parent = top->GetParent())
+    while (OffscreenWindow* parent = top->GetParent()) {
         top = parent;
+    }
     return *top;
 }
 
 std::vector<OffscreenWindow*> OffscreenBackend::ChildrenOf(const OffscreenWindow& window) const {
     std::vector<OffscreenWindow*> children;
-    for (OffscreenWindow* candidate : windows_)
-        if (candidate->parentId_ == window.GetId())
+    for (OffscreenWindow* candidate : windows_) {
+        if (candidate->parentId_ == window.GetId()) {
             children.push_back(candidate);
+        }
+    }
     return children;
 }
 
 void OffscreenBackend::PointerOver(OffscreenWindow& window) {
-    if (pointerWindow_ == window.GetId())
+    if (pointerWindow_ == window.GetId()) {
         return;
+    }
     const Id entered = window.GetId();
     if (OffscreenWindow* left = FindWindow(pointerWindow_)) {
         pointerWindow_ = 0;

@@ -22,15 +22,17 @@ OffscreenWindow::OffscreenWindow(OffscreenBackend& backend, Id id, Id parentId,
 }
 
 OffscreenWindow::~OffscreenWindow() {
-    if (backend_)
+    if (backend_) {
         backend_->Unregister(*this);
+    }
     ReleaseSurface();
 }
 
 void OffscreenWindow::Show() {
     shown_ = true;
-    if (backend_ && IsViewable())
+    if (backend_ && IsViewable()) {
         backend_->QueueExposeTree(*this);
+    }
 }
 
 void OffscreenWindow::SetIcon(const forms::IconImage& icon) {
@@ -39,8 +41,9 @@ void OffscreenWindow::SetIcon(const forms::IconImage& icon) {
 }
 
 void OffscreenWindow::SetBounds(const RECT& bounds) {
-    if (ApplyBounds(bounds) && backend_)
+    if (ApplyBounds(bounds) && backend_) {
         backend_->QueueResizeNotice(*this);
+    }
 }
 
 RECT OffscreenWindow::Frame() const {
@@ -52,10 +55,12 @@ OffscreenWindow* OffscreenWindow::GetParent() const {
 }
 
 bool OffscreenWindow::IsViewable() const {
-    if (!shown_)
+    if (!shown_) {
         return false;
-    if (kind_ != Kind::Child)
+    }
+    if (kind_ != Kind::Child) {
         return true;
+    }
     const OffscreenWindow* parent = GetParent();
     return parent && parent->IsViewable();
 }
@@ -63,8 +68,9 @@ bool OffscreenWindow::IsViewable() const {
 bool OffscreenWindow::ApplyBounds(const RECT& bounds) {
     bounds_ = bounds;
     const SIZE size = ClientSizeFor(bounds);
-    if (size.cx == clientSize_.cx && size.cy == clientSize_.cy)
+    if (size.cx == clientSize_.cx && size.cy == clientSize_.cy) {
         return false;
+    }
     clientSize_ = size;
     ReleaseSurface();
     MakeSurface();
@@ -77,8 +83,9 @@ void OffscreenWindow::MakeSurface() {
 }
 
 void OffscreenWindow::ReleaseSurface() {
-    if (dc_)
+    if (dc_) {
         DeleteDC(dc_);
+    }
     dc_ = HDC{};
 }
 
@@ -87,8 +94,9 @@ SIZE OffscreenWindow::ClientSizeFor(const RECT& bounds) const {
 }
 
 std::optional<POINT> OffscreenWindow::ClientOriginOnScreen() const {
-    if (!backend_)
+    if (!backend_) {
         return std::nullopt;
+    }
     return backend_->ClientOrigin(*this);
 }
 

@@ -31,24 +31,29 @@ struct Free {
 // A connection of its own: the backend's belongs to the backend, and this
 // is asked once, after the first frame.
 bool RootPropertySet() {
-    if (!EnvironmentSet("DISPLAY"))
+    if (!EnvironmentSet("DISPLAY")) {
         return false;
+    }
     int screenNumber = 0;
     const std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(nullptr, &screenNumber));
-    if (xcb_connection_has_error(c.get()))
+    if (xcb_connection_has_error(c.get())) {
         return false;
+    }
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-    for (int i = 0; screens.rem > 0 && i < screenNumber; ++i)
+    for (int i = 0; screens.rem > 0 && i < screenNumber; ++i) {
         xcb_screen_next(&screens);
-    if (screens.rem <= 0)
+    }
+    if (screens.rem <= 0) {
         return false;
+    }
     const std::unique_ptr<xcb_intern_atom_reply_t, Free> atom(xcb_intern_atom_reply(
         c.get(),
         xcb_intern_atom(c.get(), 1, static_cast<std::uint16_t>(kBusProperty.size()),
                         kBusProperty.data()),
         nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
         return false;
+    }
     const std::unique_ptr<xcb_get_property_reply_t, Free> property(
         xcb_get_property_reply(c.get(),
                                xcb_get_property(c.get(), 0, screens.data->root, atom->atom,
@@ -60,8 +65,9 @@ bool RootPropertySet() {
 // The layer lives beside this library, in the build tree and installed.
 std::filesystem::path LayerPath() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void*>(&LoadAccessibility), &info) || !info.dli_fname)
+    if (!dladdr(reinterpret_cast<const void*>(&LoadAccessibility), &info) || !info.dli_fname) {
         return {};
+    }
     return std::filesystem::path(info.dli_fname).parent_path() / kLayerFile;
 }
 
@@ -69,23 +75,29 @@ std::filesystem::path LayerPath() {
 
 bool AccessibilityBusAnnounced() {
     const char* off = std::getenv("NO_AT_BRIDGE");
-    if (off && std::strcmp(off, "1") == 0)
+    if (off && std::strcmp(off, "1") == 0) {
         return false;
+    }
     return EnvironmentSet("AT_SPI_BUS_ADDRESS") || RootPropertySet();
 }
 
 void LoadAccessibility(TApplication& application) {
-    if (!AccessibilityBusAnnounced())
+    if (!AccessibilityBusAnnounced()) {
         return;
+    }
     const std::filesystem::path path = LayerPath();
-    if (path.empty())
+    if (path.empty()) {
         return;
+    }
     // Never closed: GLib and its types cannot be unloaded.
     void* layer = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!layer)
+    if (!layer) {
         return;
-    if (auto start = reinterpret_cast<AccessibilityStart>(dlsym(layer, kAccessibilityStartSymbol)))
+    }
+    if (auto start =
+            reinterpret_cast<AccessibilityStart>(dlsym(layer, kAccessibilityStartSymbol))) {
         start(&application);
+    }
 }
 
 } // namespace startup

@@ -41,16 +41,18 @@ protected:
     // The caption's ink: pixels inside the inner bevel that are not the face.
     InkBox CaptionInk() {
         InkBox box;
-        for (int y = kBounds.top + 2; y < kBounds.bottom - 2; ++y)
+        for (int y = kBounds.top + 2; y < kBounds.bottom - 2; ++y) {
             for (int x = kBounds.left + 2; x < kBounds.right - 2; ++x) {
                 const COLORREF p = Pixel(x, y);
-                if (p == kBtnFaceRgb || IsFocusDot(x, y, p))
+                if (p == kBtnFaceRgb || IsFocusDot(x, y, p)) {
                     continue;
+                }
                 box.left = std::min(box.left, x);
                 box.top = std::min(box.top, y);
                 box.right = std::max(box.right, x);
                 box.bottom = std::max(box.bottom, y);
             }
+        }
         return box;
     }
     static bool IsFocusDot(int x, int y, COLORREF p) {
@@ -185,9 +187,11 @@ TEST_F(Buttons, WithoutOnClickAPressChangesNothingButFocusAndLook) {
     Run();
     const SIZE client{form->GetClientWidth(), form->GetClientHeight()};
     std::vector<COLORREF> before;
-    for (int y = 0; y < client.cy; ++y)
-        for (int x = 0; x < client.cx; ++x)
+    for (int y = 0; y < client.cy; ++y) {
+        for (int x = 0; x < client.cx; ++x) {
             before.push_back(Pixel(x, y));
+        }
+    }
     const int components = form->GetComponentCount();
 
     Backend().Click(Window(), kInside.x, kInside.y);
@@ -201,15 +205,17 @@ TEST_F(Buttons, WithoutOnClickAPressChangesNothingButFocusAndLook) {
     EXPECT_EQ(form->GetComponentCount(), components);
     EXPECT_EQ(form->GetActiveControl(), button);
     int changedOutside = 0;
-    for (int y = 0; y < client.cy; ++y)
+    for (int y = 0; y < client.cy; ++y) {
         for (int x = 0; x < client.cx; ++x) {
             const bool inButton =
                 x >= kBounds.left && x < kBounds.right && y >= kBounds.top && y < kBounds.bottom;
             const bool inOther = x >= 20 && x < 85 && y >= 60 && y < 84;
-            if (!inButton && !inOther)
+            if (!inButton && !inOther) {
                 changedOutside +=
                     Pixel(x, y) != before[static_cast<std::size_t>(y * client.cx + x)];
+            }
         }
+    }
     EXPECT_EQ(changedOutside, 0);
 }
 

@@ -29,8 +29,9 @@ class DoubleClickRule : public testing::TestWithParam<DoubleClickCase> {};
 TEST_P(DoubleClickRule, MarksOnlyTheSecondPressOfAPair) {
     forms::ClickTracker tracker;
     std::vector<bool> doubles;
-    for (const Press& press : GetParam().presses)
+    for (const Press& press : GetParam().presses) {
         doubles.push_back(tracker.Press(press.button, press.x, press.y, press.timeMs));
+    }
     EXPECT_EQ(doubles, GetParam().doubles);
 }
 

@@ -110,8 +110,9 @@ TEST_P(TabOrders, StayAPermutation) {
     const TabOrderCase& c = GetParam();
     buttons[static_cast<std::size_t>(c.button)]->SetTabOrder(c.order);
     std::vector<int> orders;
-    for (const TButton* button : buttons)
+    for (const TButton* button : buttons) {
         orders.push_back(button->GetTabOrder());
+    }
     EXPECT_EQ(orders, c.orders);
 }
 

@@ -39,9 +39,11 @@ protected:
 
     // The hint popup that shows, or null.
     const offscreen::OffscreenWindow* ShownPopup() const {
-        for (const offscreen::OffscreenWindow* window : session.Backend().Windows())
-            if (window->GetKind() == forms::WindowParams::Kind::Popup && window->IsShown())
+        for (const offscreen::OffscreenWindow* window : session.Backend().Windows()) {
+            if (window->GetKind() == forms::WindowParams::Kind::Popup && window->IsShown()) {
                 return window;
+            }
+        }
         return nullptr;
     }
 

@@ -96,8 +96,9 @@ TEST_F(FormInput, SecondQuickPressCarriesTheDoubleClickFlag) {
 TEST_F(FormInput, ExceptionFromAHandlerIsReportedAndTheLoopGoesOn) {
     int calls = 0;
     form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
-        if (++calls == 1)
+        if (++calls == 1) {
             throw std::runtime_error("the handler broke");
+        }
     };
     Backend().Click(Window(), 10, 10);
     Backend().Wait(1000);

@@ -73,12 +73,13 @@ TEST_F(FormPainting, TextHasNoOpaqueBackground) {
     canvas.TextOut(20, 20, "Wg0.7");
 
     int ink = 0;
-    for (int y = 20; y < 20 + extent.cy; ++y)
+    for (int y = 20; y < 20 + extent.cy; ++y) {
         for (int x = 20; x < 20 + extent.cx; ++x) {
             const COLORREF pixel = Pixel(x, y);
             EXPECT_NE(pixel, kWhiteRgb) << "at " << x << "," << y;
             ink += pixel != RGB(0, 0, 255);
         }
+    }
     EXPECT_GT(ink, 0) << "the text was drawn";
 }
 
@@ -134,9 +135,11 @@ TEST_F(FormPainting, ButtonPaintsAFaceWithEdgesAndItsCaption) {
     EXPECT_EQ(Pixel(9, 9), kBtnFaceRgb) << "the form around it";
 
     int ink = 0;
-    for (int y = 14; y < 30; ++y)
-        for (int x = 20; x < 65; ++x)
+    for (int y = 14; y < 30; ++y) {
+        for (int x = 20; x < 65; ++x) {
             ink += Pixel(x, y) != kBtnFaceRgb;
+        }
+    }
     EXPECT_GT(ink, 0) << "the caption";
 }
 

@@ -33,21 +33,24 @@ class HintShows : public Hints, public testing::WithParamInterface<ShowCase> {};
 TEST_P(HintShows, AfterARestWithOneLinePerBreakSizedToFit) {
     const ShowCase& c = GetParam();
     form->SetShowHint(c.formShowHint);
-    if (c.buttonShowHint != Switch::Follow)
+    if (c.buttonShowHint != Switch::Follow) {
         button->SetShowHint(c.buttonShowHint == Switch::On);
+    }
     button->SetHint(c.hint);
 
     RestOnButton();
 
     const offscreen::OffscreenWindow* popup = ShownPopup();
     ASSERT_EQ(popup != nullptr, c.popup);
-    if (!popup)
+    if (!popup) {
         return;
+    }
     HintFont font;
     const int lineHeight = font.LineHeight();
     int widest = 0;
-    for (const std::string& line : c.lines)
+    for (const std::string& line : c.lines) {
         widest = std::max(widest, font.Width(line));
+    }
     const SIZE size = popup->ClientSize();
     EXPECT_EQ(size.cx, widest + 2 * forms::kHintPaddingX) << "the widest line fits whole";
     EXPECT_EQ(size.cy, static_cast<int>(c.lines.size()) * lineHeight + 2 * forms::kHintPaddingY)
@@ -58,9 +61,11 @@ TEST_P(HintShows, AfterARestWithOneLinePerBreakSizedToFit) {
     // One band of ink per line that has any, inside that line's cell.
     const auto bands = InkBands(*popup);
     std::vector<std::size_t> inked;
-    for (std::size_t i = 0; i < c.lines.size(); ++i)
-        if (!c.lines[i].empty())
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        if (!c.lines[i].empty()) {
             inked.push_back(i);
+        }
+    }
     ASSERT_EQ(bands.size(), inked.size());
     for (std::size_t b = 0; b < bands.size(); ++b) {
         const int cellTop = forms::kHintPaddingY + static_cast<int>(inked[b]) * lineHeight;
@@ -187,8 +192,9 @@ TEST_F(Hints, AHugeHintIsCutToTheScreen) {
     const SIZE screen{1920, 1080};
     const int lineHeight = HintFont().LineHeight();
     std::string tall;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
         tall += "Zeile\r";
+    }
     struct {
         std::string hint;
         SIZE least; // the popup fills the screen that way

@@ -50,17 +50,20 @@ inline std::vector<std::pair<int, int>> InkBands(const offscreen::OffscreenWindo
     int start = -1; // the first row of the band being read; -1 between bands
     for (int y = 1; y < size.cy - 1; ++y) {
         bool ink = false;
-        for (int x = 1; x < size.cx - 1 && !ink; ++x)
+        for (int x = 1; x < size.cx - 1 && !ink; ++x) {
             ink = popup.OwnPixel(x, y) != kInfoBkRgb;
-        if (ink && start < 0)
+        }
+        if (ink && start < 0) {
             start = y;
+        }
         if (!ink && start >= 0) {
             bands.emplace_back(start, y - 1);
             start = -1;
         }
     }
-    if (start >= 0)
+    if (start >= 0) {
         bands.emplace_back(start, size.cy - 2);
+    }
     return bands;
 }
 

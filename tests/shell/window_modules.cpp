@@ -58,8 +58,9 @@ void TForm1::FormCreate(TObject* Sender) {
     const auto* window = dynamic_cast<const offscreen::OffscreenWindow*>(form->NativeWindow());
     seen.windowShown = form->GetVisible() || !window || window->IsShown();
     seen.fontHeight = form->GetFont()->GetHeight();
-    if (failInFormCreate)
+    if (failInFormCreate) {
         throw std::runtime_error("FormCreate gave up");
+    }
 }
 
 void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}

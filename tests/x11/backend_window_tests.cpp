@@ -11,10 +11,6 @@ namespace {
 using Kind = forms::WindowParams::Kind;
 using namespace std::chrono_literals;
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kRed{255, 0, 0};
-
 TEST_F(X11BackendTest, TopLevelWindowLiesInsideItsDefaultFrame) {
     RecordingListener listener;
     auto window = ShowTopLevel(Bounds(246, 196, 435, 300), listener);
