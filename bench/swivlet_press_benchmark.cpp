@@ -3,14 +3,14 @@
 // label, as FormMouseDown does for every press.
 
 #include "Swivlet1.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 void BM_FormMouseDown(benchmark::State& state) {
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     Application->CreateForm(TForm1::Class(), Form1);
     Application->Run();
     int i = 0;

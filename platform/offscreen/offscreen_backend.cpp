@@ -36,7 +36,7 @@ OffscreenBackend::CreateWindow(const forms::WindowParams& params, forms::WindowL
             throw std::invalid_argument(
                 "offscreen: a child window needs a parent this backend made");
         }
-        parentId = parent->GetId();
+        parentId = parent->WindowId();
     }
     auto window =
         std::make_unique<OffscreenWindow>(*this, nextWindowId_++, parentId, params, listener);
@@ -105,9 +105,9 @@ COLORREF OffscreenBackend::PixelAt(const forms::BackendWindow& window, int x, in
 
 POINT OffscreenBackend::ClientOrigin(const OffscreenWindow& window) const {
     // Only a top-level window has a frame; the others' Frame() is empty.
-    const forms::ClientArea area = forms::ClientAreaIn(window.GetBounds(), window.Frame());
+    const forms::ClientArea area = forms::ClientAreaIn(window.Bounds(), window.Frame());
     POINT origin{static_cast<LONG>(area.left), static_cast<LONG>(area.top)};
-    if (const OffscreenWindow* parent = window.GetParent()) {
+    if (const OffscreenWindow* parent = window.Parent()) {
         const POINT parentOrigin = ClientOrigin(*parent);
         origin.x += parentOrigin.x;
         origin.y += parentOrigin.y;
@@ -184,22 +184,22 @@ void OffscreenBackend::Advance(std::uint64_t ms) {
 }
 
 OffscreenWindow* OffscreenBackend::FindWindow(Id id) const {
-    const auto found = std::ranges::find(windows_, id, &OffscreenWindow::GetId);
+    const auto found = std::ranges::find(windows_, id, &OffscreenWindow::WindowId);
     return found == windows_.end() ? nullptr : *found;
 }
 
 void OffscreenBackend::Unregister(OffscreenWindow& window) {
     std::erase(windows_, &window);
-    if (pointerWindow_ == window.GetId()) {
+    if (pointerWindow_ == window.WindowId()) {
         pointerWindow_ = 0;
     }
-    if (grabWindow_ == window.GetId()) {
+    if (grabWindow_ == window.WindowId()) {
         grabWindow_ = 0;
     }
 }
 
 void OffscreenBackend::QueueExposeTree(const OffscreenWindow& window) {
-    queue_.emplace_back(ExposeNotice{window.GetId()});
+    queue_.emplace_back(ExposeNotice{window.WindowId()});
     for (const OffscreenWindow* child : ChildrenOf(window)) {
         if (child->IsShown()) {
             QueueExposeTree(*child);
@@ -210,14 +210,14 @@ void OffscreenBackend::QueueExposeTree(const OffscreenWindow& window) {
 void OffscreenBackend::QueueResizeNotice(const OffscreenWindow& window) {
     const bool queued = std::ranges::any_of(queue_, [&](const Item& item) {
         const auto* notice = std::get_if<ResizeNotice>(&item);
-        return notice && notice->window == window.GetId();
+        return notice && notice->window == window.WindowId();
     });
     if (!queued) {
-        queue_.emplace_back(ResizeNotice{window.GetId()});
+        queue_.emplace_back(ResizeNotice{window.WindowId()});
     }
     // The new surface holds nothing: the window system asks for a repaint.
     if (window.IsViewable()) {
-        queue_.emplace_back(ExposeNotice{window.GetId()});
+        queue_.emplace_back(ExposeNotice{window.WindowId()});
     }
 }
 
@@ -226,7 +226,7 @@ OffscreenBackend::Id OffscreenBackend::IdOf(const forms::BackendWindow& window) 
     if (!own) {
         throw std::invalid_argument("offscreen: the window was not made by this backend");
     }
-    return own->GetId();
+    return own->WindowId();
 }
 
 void OffscreenBackend::Deliver(const Item& item) {
@@ -299,7 +299,7 @@ void OffscreenBackend::DeliverPointer(const PointerItem& item) {
     event.x = x;
     event.y = y;
     event.timeMs = now_;
-    const Id targetId = target->GetId();
+    const Id targetId = target->WindowId();
     SetHeld(item.button, item.press);
     grabWindow_ = AnyButtonHeld() ? targetId : 0;
     if (item.press) {
@@ -324,7 +324,7 @@ void OffscreenBackend::DeliverKey(const KeyItem& item) {
     if (!window) {
         return;
     }
-    const Id top = TopLevelOf(*window).GetId();
+    const Id top = TopLevelOf(*window).WindowId();
     const forms::KeyEvent event{item.key, WithHeldButtons(item.modifiers)};
     if (item.press) {
         FindWindow(top)->listener_->KeyPressed(event);
@@ -339,7 +339,7 @@ void OffscreenBackend::DeliverResize(const ResizeItem& item) {
     if (!window) {
         return;
     }
-    const RECT bounds = window->GetBounds();
+    const RECT bounds = window->Bounds();
     if (!window->ApplyBounds(
             RECT{bounds.left, bounds.top, bounds.left + item.width, bounds.top + item.height})) {
         return;
@@ -356,7 +356,7 @@ OffscreenWindow& OffscreenBackend::WindowAt(OffscreenWindow& window, int& x, int
         if (!child->IsShown()) {
             continue;
         }
-        const RECT b = child->GetBounds();
+        const RECT b = child->Bounds();
         const int cx = x - b.left;
         const int cy = y - b.top;
         if (Contains(child->ClientSize(), cx, cy)) {
@@ -370,7 +370,7 @@ OffscreenWindow& OffscreenBackend::WindowAt(OffscreenWindow& window, int& x, int
 
 OffscreenWindow& OffscreenBackend::TopLevelOf(OffscreenWindow& window) const {
     OffscreenWindow* top = &window;
-    while (OffscreenWindow* parent = top->GetParent()) {
+    while (OffscreenWindow* parent = top->Parent()) {
         top = parent;
     }
     return *top;
@@ -379,7 +379,7 @@ OffscreenWindow& OffscreenBackend::TopLevelOf(OffscreenWindow& window) const {
 std::vector<OffscreenWindow*> OffscreenBackend::ChildrenOf(const OffscreenWindow& window) const {
     std::vector<OffscreenWindow*> children;
     for (OffscreenWindow* candidate : windows_) {
-        if (candidate->parentId_ == window.GetId()) {
+        if (candidate->parentId_ == window.WindowId()) {
             children.push_back(candidate);
         }
     }
@@ -387,10 +387,10 @@ std::vector<OffscreenWindow*> OffscreenBackend::ChildrenOf(const OffscreenWindow
 }
 
 void OffscreenBackend::PointerOver(OffscreenWindow& window) {
-    if (pointerWindow_ == window.GetId()) {
+    if (pointerWindow_ == window.WindowId()) {
         return;
     }
-    const Id entered = window.GetId();
+    const Id entered = window.WindowId();
     if (OffscreenWindow* left = FindWindow(pointerWindow_)) {
         pointerWindow_ = 0;
         left->listener_->PointerLeft();

@@ -50,7 +50,7 @@ RECT OffscreenWindow::Frame() const {
     return kind_ == Kind::TopLevel ? forms::kDefaultFrame : kNoFrame;
 }
 
-OffscreenWindow* OffscreenWindow::GetParent() const {
+OffscreenWindow* OffscreenWindow::Parent() const {
     return backend_ && parentId_ ? backend_->FindWindow(parentId_) : nullptr;
 }
 
@@ -61,7 +61,7 @@ bool OffscreenWindow::IsViewable() const {
     if (kind_ != Kind::Child) {
         return true;
     }
-    const OffscreenWindow* parent = GetParent();
+    const OffscreenWindow* parent = Parent();
     return parent && parent->IsViewable();
 }
 

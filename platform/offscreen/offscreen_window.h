@@ -35,17 +35,17 @@ public:
     void Flush() override { ++flushCount_; }
 
     // What tests look at.
-    Id GetId() const { return id_; }
-    Kind GetKind() const { return kind_; }
+    Id WindowId() const { return id_; }
+    Kind WindowKind() const { return kind_; }
     // The parent window (Child only); null once the parent is gone.
-    OffscreenWindow* GetParent() const;
-    const std::string& GetTitle() const { return title_; }
-    const std::optional<forms::IconImage>& GetIcon() const { return icon_; }
+    OffscreenWindow* Parent() const;
+    const std::string& Title() const { return title_; }
+    const std::optional<forms::IconImage>& Icon() const { return icon_; }
     bool IsShown() const { return shown_; }
     // Shown, and so are the windows it lies in.
     bool IsViewable() const;
-    RECT GetBounds() const { return bounds_; }
-    int GetFlushCount() const { return flushCount_; }
+    RECT Bounds() const { return bounds_; }
+    int FlushCount() const { return flushCount_; }
     // The window's own pixel at client (x, y); children are not looked at.
     COLORREF OwnPixel(int x, int y) const { return GetPixel(dc_, x, y); }
 

@@ -1,7 +1,7 @@
 #include "forms/application.h"
 #include "forms/button.h"
 #include "forms/form.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "plain_form_class.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST(Application, ConnectsToTheWindowSystemWithTheFirstForm) {
 }
 
 TEST(Application, RunShowsTheMainFormAndItsChildren) {
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     TForm* form = nullptr;
     Application->CreateForm(forms_test::kPlainForm, form);
     auto* button = new TButton(form);
@@ -76,7 +76,7 @@ TEST(Application, RunShowsTheMainFormAndItsChildren) {
 }
 
 TEST(Application, RunWithoutAFormReturnsAtOnce) {
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     Application->Run();
     EXPECT_FALSE(session.Backend().QuitCalled());
 }
@@ -84,7 +84,7 @@ TEST(Application, RunWithoutAFormReturnsAtOnce) {
 TEST(Application, DisposingReleasesEveryGdiObject) {
     const int start = GdiLiveObjectCount();
     {
-        offscreen::Session session;
+        offscreen::TestPlatform session;
         TForm* form = nullptr;
         Application->CreateForm(forms_test::kPlainForm, form);
         for (int i = 0; i < 3; ++i) {
@@ -134,7 +134,7 @@ TEST_F(ApplicationDeathTest, MissingBackendFactoryEndsTheProgram) {
 TEST_F(ApplicationDeathTest, LostWindowSystemDuringRunEndsTheProgram) {
     EXPECT_EXIT(
         {
-            offscreen::Session session;
+            offscreen::TestPlatform session;
             TForm* form = nullptr;
             Application->CreateForm(forms_test::kPlainForm, form);
             form->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) {
@@ -149,7 +149,7 @@ TEST_F(ApplicationDeathTest, LostWindowSystemDuringRunEndsTheProgram) {
 TEST_F(ApplicationDeathTest, ReferenceOfAnotherClassEndsTheProgram) {
     EXPECT_EXIT(
         {
-            offscreen::Session session;
+            offscreen::TestPlatform session;
             struct TOtherForm : TForm {
                 using TForm::TForm;
             };

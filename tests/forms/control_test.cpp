@@ -1,7 +1,7 @@
 #include "forms/application.h"
 #include "forms/button.h"
 #include "forms/form.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "plain_form_class.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ protected:
     }
     offscreen::OffscreenBackend& Backend() { return session.Backend(); }
 
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     TForm* form = nullptr;
 };
 
@@ -80,13 +80,13 @@ TEST_F(Controls, HintIsAPlainStore) {
     TButton* button = AddButton("Button1");
     Application->Run();
     const offscreen::OffscreenWindow& window = *Backend().Find(button->NativeWindow());
-    const int flushes = window.GetFlushCount();
+    const int flushes = window.FlushCount();
     const std::string hint("Dies ist ein \rzwei\0zeiliger Hint", 31);
 
     button->SetHint(hint);
 
     EXPECT_EQ(button->GetHint(), hint);
-    EXPECT_EQ(window.GetFlushCount(), flushes) << "nothing repainted";
+    EXPECT_EQ(window.FlushCount(), flushes) << "nothing repainted";
     EXPECT_EQ(Backend().PendingEvents(), 0u) << "nothing notified";
 }
 

@@ -5,7 +5,7 @@
 #include "forms/application.h"
 #include "forms/button.h"
 #include "forms/form.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "plain_form_class.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +40,14 @@ protected:
     // The hint popup that shows, or null.
     const offscreen::OffscreenWindow* ShownPopup() const {
         for (const offscreen::OffscreenWindow* window : session.Backend().Windows()) {
-            if (window->GetKind() == forms::WindowParams::Kind::Popup && window->IsShown()) {
+            if (window->WindowKind() == forms::WindowParams::Kind::Popup && window->IsShown()) {
                 return window;
             }
         }
         return nullptr;
     }
 
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     TForm* form = nullptr;
 };
 

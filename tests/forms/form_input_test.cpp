@@ -1,6 +1,6 @@
 #include "forms/application.h"
 #include "forms/form.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "plain_form_class.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ protected:
     offscreen::OffscreenBackend& Backend() { return session.Backend(); }
     const forms::BackendWindow& Window() { return *form->NativeWindow(); }
 
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     TForm* form = nullptr;
     std::vector<MouseDown> downs;
 };
@@ -130,14 +130,14 @@ TEST_F(FormInput, ClosingTheMainFormEndsRun) {
 
 TEST_F(FormInput, HandlerDrawingShowsAtOnce) {
     Application->Run();
-    const int flushes = Backend().Find(&Window())->GetFlushCount();
+    const int flushes = Backend().Find(&Window())->FlushCount();
     form->OnMouseDown = [](TObject* Sender, TMouseButton, TShiftState, int X, int Y) {
         static_cast<TForm*>(Sender)->GetCanvas()->Rectangle(X - 1, Y - 1, X + 1, Y + 1);
     };
     Backend().Click(Window(), 30, 30);
     Application->Run();
 
-    EXPECT_GT(Backend().Find(&Window())->GetFlushCount(), flushes);
+    EXPECT_GT(Backend().Find(&Window())->FlushCount(), flushes);
     EXPECT_EQ(Backend().PixelAt(Window(), 29, 29), forms_test::kBlackRgb);
     EXPECT_EQ(Backend().PixelAt(Window(), 30, 30), forms_test::kBlackRgb);
     EXPECT_EQ(Backend().PixelAt(Window(), 31, 31), forms_test::kBtnFaceRgb);

@@ -1,7 +1,7 @@
 #include "forms/application.h"
 #include "forms/button.h"
 #include "forms/form.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "plain_form_class.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
         canvas.GetBrush()->SetColor(previous);
     }
 
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     TForm* form = nullptr;
 };
 

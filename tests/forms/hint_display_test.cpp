@@ -141,13 +141,13 @@ TEST_F(Hints, ThePopupIsNamedByItsTextInUtf8) {
     button->SetHint("Gr\xFC\xDF\re\r\n");
     RestOnButton();
     ASSERT_NE(ShownPopup(), nullptr);
-    EXPECT_EQ(ShownPopup()->GetTitle(), "Gr\u00FC\u00DF\re\r\n");
+    EXPECT_EQ(ShownPopup()->Title(), "Gr\u00FC\u00DF\re\r\n");
 
     button->SetHint(std::string(1 << 20, '\xE4'));
     MoveTo(kOnForm);
     RestOnButton();
     ASSERT_NE(ShownPopup(), nullptr);
-    EXPECT_EQ(ShownPopup()->GetTitle().size(), 2 * forms::kHintTitleBytes) << "cut";
+    EXPECT_EQ(ShownPopup()->Title().size(), 2 * forms::kHintTitleBytes) << "cut";
 }
 
 TEST_F(Hints, ShowsBelowThePointer) {
@@ -155,8 +155,8 @@ TEST_F(Hints, ShowsBelowThePointer) {
     const offscreen::OffscreenWindow* popup = ShownPopup();
     ASSERT_NE(popup, nullptr);
     const POINT pointer = Backend().PointerOnScreen();
-    EXPECT_EQ(popup->GetBounds().left, pointer.x);
-    EXPECT_EQ(popup->GetBounds().top, pointer.y + forms::kHintPointerOffset);
+    EXPECT_EQ(popup->Bounds().left, pointer.x);
+    EXPECT_EQ(popup->Bounds().top, pointer.y + forms::kHintPointerOffset);
 }
 
 TEST_F(Hints, NoHintForTheFormsFreeArea) {
@@ -179,7 +179,7 @@ TEST_F(Hints, StaysOnTheScreenNearItsEdges) {
 
     const offscreen::OffscreenWindow* popup = ShownPopup();
     ASSERT_NE(popup, nullptr);
-    const RECT bounds = popup->GetBounds();
+    const RECT bounds = popup->Bounds();
     const POINT pointer = Backend().PointerOnScreen();
     EXPECT_GE(bounds.left, 0);
     EXPECT_GE(bounds.top, 0);

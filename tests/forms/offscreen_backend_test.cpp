@@ -71,7 +71,7 @@ TEST_F(Offscreen, NewWindowIsWhiteToTheEdgeOfItsClientAreaAndKeepsItsTitle) {
     const SIZE client = window->ClientSize();
     EXPECT_EQ(GetPixel(window->DC(), client.cx - 1, client.cy - 1), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(window->DC(), client.cx, 0), CLR_INVALID);
-    EXPECT_EQ(backend.Find(window.get())->GetTitle(), "Top");
+    EXPECT_EQ(backend.Find(window.get())->Title(), "Top");
 }
 
 TEST_F(Offscreen, ShowingExposesTheWindowAndTheChildrenShownInIt) {

@@ -5,7 +5,7 @@
 #include "Capsotta1.h"
 #include "design_rows.h"
 #include "forms/colors.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ struct Built {
     const offscreen::OffscreenWindow& WindowOf(const TWinControl& control) const {
         return *backend.Find(control.NativeWindow());
     }
-    RECT Bounds() const { return WindowOf(form).GetBounds(); }
+    RECT Bounds() const { return WindowOf(form).Bounds(); }
     LOGFONTA Font() const { return design_rows::FontOnCanvas(*form.GetCanvas()); }
 };
 
@@ -31,7 +31,7 @@ using Read = std::function<std::string(Built&)>;
 class CapsottaDesign : public testing::TestWithParam<Row> {
 protected:
     void TearDown() override { Form1 = nullptr; }
-    offscreen::Session session; // a 96-dpi screen, the design's own
+    offscreen::TestPlatform session; // a 96-dpi screen, the design's own
 };
 
 TEST_P(CapsottaDesign, ReachesTheWindow) {
@@ -51,7 +51,7 @@ std::vector<Row> FormRows() {
             [](Built& b) { return std::to_string(b.Bounds().right - b.Bounds().left); }},
         Row{"Height", "300",
             [](Built& b) { return std::to_string(b.Bounds().bottom - b.Bounds().top); }},
-        Row{"Caption", "Form1", [](Built& b) { return b.WindowOf(b.form).GetTitle(); }},
+        Row{"Caption", "Form1", [](Built& b) { return b.WindowOf(b.form).Title(); }},
         Row{"Color", std::to_string(ColorToRGB(clBtnFace)),
             [](Built& b) {
                 return std::to_string(b.backend.PixelAt(*b.form.NativeWindow(), 5, 5));
@@ -92,7 +92,7 @@ std::vector<Row> ButtonRows(int index, const ButtonValues& values) {
             return button ? read(b, *button) : std::string("not a TButton");
         };
     };
-    auto place = [](Built& b, TButton& button) { return b.WindowOf(button).GetBounds(); };
+    auto place = [](Built& b, TButton& button) { return b.WindowOf(button).Bounds(); };
     const std::string field = values.name + ".";
     const RECT& r = values.place;
     return {

@@ -2,7 +2,7 @@
 // in the hints, and what it must leave alone.
 
 #include "Capsotta1.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,7 +12,7 @@ namespace {
 class CapsottaWindow : public testing::Test {
 protected:
     void TearDown() override { Form1 = nullptr; }
-    offscreen::Session session;
+    offscreen::TestPlatform session;
 };
 
 TEST_F(CapsottaWindow, TheDesignHintsAreBrokenIntoLinesBeforeTheWindowShows) {

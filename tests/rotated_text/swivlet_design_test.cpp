@@ -5,7 +5,7 @@
 #include "Swivlet1.h"
 #include "design_rows.h"
 #include "forms/colors.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ struct Built {
     offscreen::OffscreenBackend& backend;
 
     const offscreen::OffscreenWindow& Window() const { return *backend.Find(form.NativeWindow()); }
-    RECT Bounds() const { return Window().GetBounds(); }
+    RECT Bounds() const { return Window().Bounds(); }
     LOGFONTA Font() const { return design_rows::FontOnCanvas(*form.GetCanvas()); }
 };
 
@@ -27,7 +27,7 @@ using Row = design_rows::Row<Built>;
 class SwivletDesign : public testing::TestWithParam<Row> {
 protected:
     void TearDown() override { Form1 = nullptr; }
-    offscreen::Session session; // a 96-dpi screen, the design's own
+    offscreen::TestPlatform session; // a 96-dpi screen, the design's own
 };
 
 TEST_P(SwivletDesign, ReachesTheWindow) {
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](Built& b) { return std::to_string(b.Bounds().right - b.Bounds().left); }},
         Row{"Height", "300",
             [](Built& b) { return std::to_string(b.Bounds().bottom - b.Bounds().top); }},
-        Row{"Caption", "Rotierte Schrift", [](Built& b) { return b.Window().GetTitle(); }},
+        Row{"Caption", "Rotierte Schrift", [](Built& b) { return b.Window().Title(); }},
         Row{"Color", std::to_string(ColorToRGB(clBtnFace)),
             [](Built& b) {
                 return std::to_string(b.backend.PixelAt(*b.form.NativeWindow(), 5, 5));

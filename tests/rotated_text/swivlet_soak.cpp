@@ -4,7 +4,7 @@
 // resident memory along the way. Exits 1 on a pile-up.
 
 #include "Swivlet1.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +31,7 @@ void Press(int i) {
 
 int main(int argc, char** argv) {
     const long presses = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     Application->CreateForm(TForm1::Class(), Form1);
     Application->Run();
 

@@ -3,7 +3,7 @@
 
 #include "Swivlet1.h"
 #include "angle_arithmetic.h"
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "runtime/random.h"
 
 #include <cstring>
@@ -45,7 +45,7 @@ protected:
         return DegreesToEscapement(AngleToDegrees(A));
     }
 
-    offscreen::Session session;
+    offscreen::TestPlatform session;
 };
 
 TEST_F(SwivletWindow, APressTurnsTheDesignFontAndNothingElse) {

@@ -1,4 +1,4 @@
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "window_modules.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ protected:
     }
     void TearDown() override { button_window::Form1 = nullptr; }
 
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     button_window::TForm1* form = nullptr;
 };
 
@@ -89,12 +89,12 @@ TEST_F(ButtonWindow, DesignValuesReachTheWindowAndItsChildren) {
     EXPECT_EQ(form->Button3->GetTabOrder(), 1);
 
     const auto& window = *session.Backend().Find(form->NativeWindow());
-    EXPECT_EQ(window.GetTitle(), "Three buttons");
+    EXPECT_EQ(window.Title(), "Three buttons");
     EXPECT_FALSE(window.IsShown()) << "hidden until Run";
 }
 
 TEST(PressWindow, DesignBindsTheMouseHandlerByName) {
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     Application->CreateForm(press_window::TForm1::Class(), press_window::Form1);
     press_window::TForm1* form = press_window::Form1;
     ASSERT_NE(form, nullptr);
@@ -102,7 +102,7 @@ TEST(PressWindow, DesignBindsTheMouseHandlerByName) {
     EXPECT_EQ(form->GetCanvas()->GetFont()->GetName(), "DejaVu Serif");
     EXPECT_EQ(form->GetCanvas()->GetFont()->GetHeight(), -11);
     EXPECT_EQ(form->GetCanvas()->GetFont()->GetColor(), clNavy);
-    EXPECT_EQ(session.Backend().Find(form->NativeWindow())->GetTitle(), "Press here");
+    EXPECT_EQ(session.Backend().Find(form->NativeWindow())->Title(), "Press here");
 
     forms::Modifiers ctrl;
     ctrl.ctrl = true;
@@ -119,7 +119,7 @@ TEST(PressWindow, DesignBindsTheMouseHandlerByName) {
 }
 
 TEST(CreationHandler, ExceptionIsReportedAndTheWindowStands) {
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     button_window::failInFormCreate = true;
     testing::internal::CaptureStderr();
     Application->CreateForm(button_window::TForm1::Class(), button_window::Form1);

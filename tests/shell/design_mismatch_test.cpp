@@ -1,4 +1,4 @@
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "shell/design_error.h"
 #include "window_modules.h"
 
@@ -55,7 +55,7 @@ void PrintTo(const MismatchCase& c, std::ostream* out) {
 
 class DesignMismatch : public testing::TestWithParam<MismatchCase> {
 protected:
-    offscreen::Session session;
+    offscreen::TestPlatform session;
 };
 
 TEST_P(DesignMismatch, IsRefusedWithAMessageAndLeavesNothingBehind) {
@@ -135,7 +135,7 @@ TEST(DesignMismatchDeathTest, CreateFormEndsTheProgramWithOneLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            offscreen::Session session;
+            offscreen::TestPlatform session;
             const shell::WindowClass windowClass =
                 PressWith([](auto& d) { d.OnMouseDown = "FormMouseDwn"; });
             press_window::TForm1* form = nullptr;

@@ -1,4 +1,4 @@
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 #include "window_modules.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ Bounds BoundsOf(const TControl& control) {
 }
 
 TEST(ScreenAdjust, DesignMadeAt96IsScaledTo144) {
-    offscreen::Session session(offscreen::ScreenSettings{.dpi = 144});
+    offscreen::TestPlatform session(offscreen::ScreenSettings{.dpi = 144});
     Application->CreateForm(button_window::TForm1::Class(), button_window::Form1);
     const button_window::TForm1& form = *button_window::Form1;
 
@@ -30,12 +30,12 @@ TEST(ScreenAdjust, DesignMadeAt96IsScaledTo144) {
 
     const auto& window = *session.Backend().Find(form.NativeWindow());
     EXPECT_EQ(window.ClientSize().cx, 452 - 16);
-    EXPECT_EQ(window.GetBounds().left, 10);
+    EXPECT_EQ(window.Bounds().left, 10);
     button_window::Form1 = nullptr;
 }
 
 TEST(ScreenAdjust, DesignMadeAtTheScreensDpiStaysAsItIs) {
-    offscreen::Session session;
+    offscreen::TestPlatform session;
     Application->CreateForm(button_window::TForm1::Class(), button_window::Form1);
     const button_window::TForm1& form = *button_window::Form1;
     EXPECT_EQ(BoundsOf(form), (Bounds{10, 20, 301, 201}));

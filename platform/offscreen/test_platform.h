@@ -1,11 +1,11 @@
 #pragma once
-// Session: the platform of one test. It replaces the global Application by
+// TestPlatform: the platform of one test. It replaces the global Application by
 // a fresh one around a new OffscreenBackend; at its end that application is
 // disposed (its forms, then the backend) and a bare one takes its place.
 //
-//   offscreen::Session session;
+//   offscreen::TestPlatform platform;
 //   Application->CreateForm(TForm1::Class(), Form1);
-//   session.Backend().Click(*Form1->NativeWindow(), 10, 20);
+//   platform.Backend().Click(*Form1->NativeWindow(), 10, 20);
 //   Application->Run();   // delivers the script, returns when it is done
 
 #include "forms/application.h"
@@ -16,12 +16,12 @@
 
 namespace offscreen {
 
-class Session {
+class TestPlatform {
 public:
-    explicit Session(ScreenSettings screen = {});
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    explicit TestPlatform(ScreenSettings screen = {});
+    ~TestPlatform();
+    TestPlatform(const TestPlatform&) = delete;
+    TestPlatform& operator=(const TestPlatform&) = delete;
 
     OffscreenBackend& Backend() const { return *backend_; }
 

@@ -1,4 +1,4 @@
-#include "offscreen/session.h"
+#include "offscreen/test_platform.h"
 
 #include "forms/application.h"
 
@@ -6,14 +6,15 @@ namespace offscreen {
 
 // A test's platform has no desktop around it: what start-up would run after
 // the first frame (loading accessibility) is left out for its lifetime.
-Session::Session(ScreenSettings screen) : afterFirstFrame_(forms::GetAfterFirstFrameStep()) {
+TestPlatform::TestPlatform(ScreenSettings screen)
+    : afterFirstFrame_(forms::GetAfterFirstFrameStep()) {
     forms::SetAfterFirstFrameStep(nullptr);
     auto backend = std::make_unique<OffscreenBackend>(screen);
     backend_ = backend.get();
     forms::ResetApplication(std::move(backend));
 }
 
-Session::~Session() {
+TestPlatform::~TestPlatform() {
     forms::ResetApplication();
     forms::SetAfterFirstFrameStep(afterFirstFrame_);
 }
