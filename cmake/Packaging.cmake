@@ -53,8 +53,6 @@ endforeach()
 unset(page)
 unset(page_gz)
 
-install(FILES "${SWIVLET_PACKAGING_DIR}/lintian-overrides"
-        DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME swivlet)
 
 # --- CPack ----------------------------------------------------------------------
 

@@ -130,7 +130,6 @@ expected="$scratch/expected"
     echo usr/share/doc/swivlet/copyright
     echo usr/share/man/man1/Capsotta.1.gz
     echo usr/share/man/man1/Swivlet.1.gz
-    echo usr/share/lintian/overrides/swivlet
 } | sort >"$expected"
 # Everything that is not a folder, as a path relative to the root.
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort >"$scratch/listed"
