@@ -73,7 +73,9 @@ POINT WaylandDriver::OnScreen(const forms::BackendWindow& window, int x, int y) 
                 found = waylandtest::FindClientArea(screen, colour, size.cx, size.cy);
                 return found.has_value();
             },
-            5s);
+            // Generous: a sanitizer build on two busy cores reads and scans
+            // the screen a few times a second only.
+            20s);
         if (!found) {
             screen.WritePng("wayland-contract-window-not-found.png");
             throw std::runtime_error("no client area of " + std::to_string(size.cx) + " x " +
@@ -139,7 +141,7 @@ COLORREF WaylandDriver::PixelAt(const forms::BackendWindow& window, int x, int y
             shown = session_->X().Capture(session_->X().Root()).PixelAt(at.x, at.y);
             return shown == drawn;
         },
-        2s);
+        10s);
     return RGB(shown.r, shown.g, shown.b);
 }
 
