@@ -8,7 +8,9 @@
 - Swivlet end to end on Xvfb, measured from outside by press_probe (XTEST input, pixels read
   back), side by side with a plain XCB + cairo floor program that draws the same: exec to first
   frame and to first label, the first press after 1 s idle, paced presses, a flood of 2,000,
-  resident memory after 1,000 and 5,000 presses, shared objects mapped; medians of N rounds.
+  resident memory after 1,000 and 5,000 presses, shared objects mapped; medians of N rounds;
+- Capsotta's hint on Xvfb (press_probe hint): from the pointer's rest on Button1 until the hint
+  is mapped and painted, less the 500 ms rest, the first hint after start and later ones.
 
 The start-up and memory parts need DISPLAY; scripts/bench runs all of this on a private Xvfb.
 """
@@ -80,6 +82,20 @@ def end_to_end(bin_dir, rounds):
               f"{ours / floor:7.2f}  {unit}")
 
 
+def hints(bin_dir, rounds):
+    """Capsotta's first hint after start and later ones; medians over the rounds."""
+    samples = {}
+    for _ in range(rounds):
+        for key, value in probe(os.path.join(bin_dir, "press_probe"), "hint",
+                                os.path.join(bin_dir, "Capsotta")).items():
+            samples.setdefault(key, []).append(value)
+    first, later = (statistics.median(samples[key]) / 1e3 for key in ("first_hint", "later_hint"))
+    print(f"== Capsotta's hint beyond the 500 ms rest, medians of {rounds} rounds")
+    print(f"  {'first hint after start':52s} {first:10.2f}  ms")
+    print(f"  {'later hints (median of 10 per round)':52s} {later:10.2f}  ms")
+    print(f"  {'first / later':52s} {first / later:10.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=15)
@@ -101,6 +117,7 @@ def main():
         return 0
 
     end_to_end(bin_dir, args.rounds)
+    hints(bin_dir, args.rounds)
     return 0
 
 

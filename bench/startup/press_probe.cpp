@@ -8,6 +8,10 @@
 //                                presses (median) and a flood of 2,000 (per press)
 //   press_probe memory PROGRAM   resident KiB after 1,000 and 5,000 presses and
 //                                the shared objects mapped
+//   press_probe hint PROGRAM     a hint program (Capsotta): from the pointer's
+//                                rest on Button1 until its hint is mapped and
+//                                painted, less the 500 ms rest, for the first
+//                                hint after start and (median) for 10 later ones
 //
 // Prints "name value" lines (microseconds, KiB, a count) and stops the program.
 
@@ -151,6 +155,70 @@ public:
 
     void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
+    void MovePointer(int x, int y) {
+        xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            static_cast<int16_t>(window_.x + x),
+                            static_cast<int16_t>(window_.y + y), 0);
+        xcb_flush(c_);
+    }
+
+    // Waits for another top-level window (a hint) to map, then for it to show
+    // its background at a corner and ink beyond its frame: painted.
+    void WaitForPaintedHint() {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        xcb_window_t hint = XCB_NONE;
+        Geometry g;
+        while (hint == XCB_NONE) {
+            if (Clock::now() > deadline) {
+                Fail("no hint within 10 s");
+            }
+            XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(c_));
+            if (!event) {
+                usleep(50);
+                continue;
+            }
+            if ((event->response_type & ~0x80) == XCB_MAP_NOTIFY) {
+                const xcb_window_t mapped =
+                    reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window;
+                if (mapped != window_id_) {
+                    XcbReply<xcb_get_geometry_reply_t> reply(
+                        xcb_get_geometry_reply(c_, xcb_get_geometry(c_, mapped), nullptr));
+                    if (reply) {
+                        hint = mapped;
+                        g = {reply->x, reply->y, reply->width, reply->height};
+                    }
+                }
+            }
+        }
+        hint_ = hint;
+        while (!HintPainted(hint, g)) {
+            if (Clock::now() > deadline) {
+                Fail("the hint is not painted within 10 s");
+            }
+        }
+    }
+
+    void WaitForHintGone() {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            if (Clock::now() > deadline) {
+                Fail("the hint does not go within 10 s");
+            }
+            XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(c_));
+            if (!event) {
+                usleep(50);
+                continue;
+            }
+            const auto type = event->response_type & ~0x80;
+            if ((type == XCB_UNMAP_NOTIFY &&
+                 reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window == hint_) ||
+                (type == XCB_DESTROY_NOTIFY &&
+                 reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window == hint_)) {
+                return;
+            }
+        }
+    }
+
 private:
     void PollMap() {
         XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(c_));
@@ -206,8 +274,35 @@ private:
         return dark;
     }
 
+    // The hint's own colour (clInfoBk) inside its frame, and dark pixels
+    // (frame and text) beyond those of the frame alone.
+    bool HintPainted(xcb_window_t hint, const Geometry& g) {
+        XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+            c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, hint, 0, 0, static_cast<uint16_t>(g.width),
+                          static_cast<uint16_t>(g.height), ~0u),
+            nullptr));
+        if (!reply) {
+            return false;
+        }
+        const uint8_t* p = xcb_get_image_data(reply.get());
+        const auto pixel = [&](int i) {
+            return (unsigned(p[4 * i + 2]) << 16) | (unsigned(p[4 * i + 1]) << 8) | p[4 * i];
+        };
+        constexpr unsigned kInfoBackground = 0xffffe1;
+        if (pixel(2 * g.width + 2) != kInfoBackground) {
+            return false;
+        }
+        int dark = 0;
+        for (int i = 0; i < g.width * g.height; ++i) {
+            dark += p[4 * i + 1] < 0xa0 ? 1 : 0;
+        }
+        return dark > 2 * (g.width + g.height) + kLabelInk;
+    }
+
     xcb_connection_t* c_;
     xcb_window_t root_ = XCB_NONE;
+    xcb_window_t hint_ = XCB_NONE;
     xcb_window_t window_id_ = XCB_NONE;
     Geometry window_;
     pid_t pid_ = 0;
@@ -323,11 +418,41 @@ void Memory(char* program) {
     std::printf("shared_objects %zu\n", SharedObjects(probe.Pid()));
 }
 
+// Rests the pointer on Button1 (at 96 dpi: 123, 86, 65 x 24) and waits for
+// its hint; away and back again for each later one.
+void Hint(char* program) {
+    Probe probe;
+    probe.Start(program);
+    probe.WaitForFirstFrame();
+    constexpr auto kRest = std::chrono::milliseconds(500);
+    const auto restAndWait = [&] {
+        probe.MovePointer(155, 98);
+        const auto rested = Clock::now();
+        probe.WaitForPaintedHint();
+        return Us(Clock::now() - rested - kRest);
+    };
+    const auto away = [&] {
+        probe.MovePointer(30, 30);
+        probe.WaitForHintGone();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    probe.MovePointer(30, 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::printf("first_hint %lld\n", restAndWait());
+    std::vector<long long> later;
+    for (int i = 0; i < 10; ++i) {
+        away();
+        later.push_back(restAndWait());
+    }
+    std::nth_element(later.begin(), later.begin() + 5, later.end());
+    std::printf("later_hint %lld\n", later[5]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: press_probe label|session|memory PROGRAM\n");
+        std::fprintf(stderr, "usage: press_probe label|session|memory|hint PROGRAM\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -337,6 +462,8 @@ int main(int argc, char** argv) {
         Session(argv[2]);
     } else if (mode == "memory") {
         Memory(argv[2]);
+    } else if (mode == "hint") {
+        Hint(argv[2]);
     } else {
         Fail("unknown mode");
     }

@@ -7,8 +7,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace {
 
@@ -16,6 +17,15 @@ using runtime::NumberFormat;
 using runtime::detail::DecimalDigits;
 using runtime::detail::PictureSection;
 using runtime::detail::PictureToken;
+using runtime::detail::PictureTokens;
+
+// The sections of a picture, analysed; at most three.
+struct Sections {
+    std::array<PictureSection, 3> parsed;
+    std::size_t count = 0;
+
+    bool usable(std::size_t i) const { return i < count && !parsed[i].empty; }
+};
 
 // The value's digits laid out for one section: digit `shift - 1` of `number`
 // is the units digit.
@@ -27,16 +37,16 @@ struct LaidOutNumber {
     // The digit at a position: 0 the units, 1 the tens, -1 the tenths.
     char digitAt(std::int64_t position) const {
         const std::int64_t index = shift - 1 - position;
-        if (index < 0 || index >= static_cast<std::int64_t>(number.digits.size())) {
+        if (index < 0 || index >= static_cast<std::int64_t>(number.digits().size())) {
             return '0';
         }
-        return number.digits[static_cast<std::size_t>(index)];
+        return number.digits()[static_cast<std::size_t>(index)];
     }
     std::int64_t integerDigits() const {
         return number.isZero() ? 0 : std::max<std::int64_t>(shift, 0);
     }
     std::int64_t significantFractionDigits() const {
-        return std::max<std::int64_t>(static_cast<std::int64_t>(number.digits.size()) - shift, 0);
+        return std::max<std::int64_t>(static_cast<std::int64_t>(number.digits().size()) - shift, 0);
     }
 };
 
@@ -83,11 +93,13 @@ public:
                        section.fractionPlaceholders)) {}
 
     void write(AnsiString& out) const {
-        for (std::size_t i = 0; i < section_.tokens.size(); ++i) {
-            if (section_.integerAnchor == i) {
+        PictureTokens tokens(section_.text);
+        for (std::size_t ordinal = 0; const std::optional<PictureToken> token = tokens.next();
+             ++ordinal) {
+            if (section_.integerAnchor == ordinal) {
                 writeIntegerPositions(out, integerWidth_ - 1, 0);
             }
-            writeToken(out, section_.tokens[i]);
+            writeToken(out, *token);
         }
     }
 
@@ -145,8 +157,11 @@ private:
         } else if (token.exponentSignAlways) {
             out += '+';
         }
-        const std::string digits =
-            std::to_string(laid_.exponent < 0 ? -laid_.exponent : laid_.exponent);
+        std::array<char, 24> buffer{};
+        const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                        laid_.exponent < 0 ? -laid_.exponent : laid_.exponent)
+                              .ptr;
+        const std::string_view digits(buffer.data(), end);
         const auto width = static_cast<std::size_t>(token.exponentDigits);
         if (digits.size() < width) {
             out.append(width - digits.size(), '0');
@@ -170,9 +185,8 @@ AnsiString WriteSection(const PictureSection& section, const LaidOutNumber& laid
 
 // A value that rounds to zero is zero, unsigned, in the zero section, else in
 // the positive one.
-AnsiString WriteZero(const std::vector<PictureSection>& sections, const NumberFormat& format) {
-    const bool ownZeroSection = sections.size() > 2 && !sections[2].empty;
-    const PictureSection& zero = ownZeroSection ? sections[2] : sections[0];
+AnsiString WriteZero(const Sections& sections, const NumberFormat& format) {
+    const PictureSection& zero = sections.usable(2) ? sections.parsed[2] : sections.parsed[0];
     if (zero.empty) {
         return "0";
     }
@@ -211,15 +225,16 @@ AnsiString FormatFloat(std::string_view picture, long double value, const Number
     if (picture.empty()) {
         return ShortestForm(value, format);
     }
-    std::vector<PictureSection> sections;
-    for (std::string_view text : runtime::detail::SplitSections(picture)) {
-        sections.push_back(runtime::detail::ParseSection(text));
+    Sections sections;
+    const runtime::detail::PictureSections texts = runtime::detail::SplitSections(picture);
+    for (; sections.count < texts.count; ++sections.count) {
+        sections.parsed[sections.count] =
+            runtime::detail::ParseSection(texts.texts[sections.count]);
     }
-    const auto usable = [&](std::size_t i) { return i < sections.size() && !sections[i].empty; };
 
     const bool negative = value < 0;
-    const bool ownNegativeSection = negative && usable(1);
-    const PictureSection& chosen = ownNegativeSection ? sections[1] : sections[0];
+    const bool ownNegativeSection = negative && sections.usable(1);
+    const PictureSection& chosen = ownNegativeSection ? sections.parsed[1] : sections.parsed[0];
     const bool minus = negative && !ownNegativeSection;
     if (chosen.empty) {
         // No positive section to fall back to: the value in its shortest form.

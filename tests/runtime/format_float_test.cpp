@@ -212,16 +212,29 @@ TEST(FormatFloat, AcceptsAnyPicture) {
               "1E+4932" + std::string(9997, '0'));
 }
 
-TEST(ExactDecimal, HoldsEveryDigitOfTheBinaryValue) {
-    const auto tenth = runtime::detail::ExactDecimal(0.1L);
-    EXPECT_EQ(tenth.digits, "1000000000000000000013552527156068805425093160010874271392822265625");
-    EXPECT_EQ(tenth.exponent, 0);
-
-    const auto smallest = runtime::detail::ExactDecimal(LDBL_TRUE_MIN);
-    EXPECT_EQ(smallest.exponent, -4950);
-    EXPECT_EQ(smallest.digits.substr(0, 10), "3645199531");
-    EXPECT_EQ(smallest.digits.back(), '5'); // 2^-16445 ends in 5
-
+// The leading digits of the binary value, exact and cut rather than rounded,
+// from the integer arithmetic of everyday values and the text of the others
+// (beyond 2^64, or with fractions too long for 128 bits) alike.
+TEST(ExactDecimal, HoldsTheLeadingDigitsOfTheBinaryValueCut) {
+    struct DigitsCase {
+        long double value;
+        const char* digits;
+        std::int64_t exponent;
+    };
+    const DigitsCase cases[] = {
+        {0.1L, "1", 0},                              // 0.1000000000000000000013...
+        {0.7L, "69999999999999999998", 0},           // ...99998|9158...: cut, not rounded
+        {123.4L, "1234", 3},                         // 123.40000000000000000138...
+        {1e19L + 1, "10000000000000000001", 20},     // twenty integer digits
+        {0x1p70L + 128, "11805916207174113035", 22}, // 1180591620717411303552
+        {1e-30L, "1", -29},                          // 1.00000000000000000003169e-30
+        {LDBL_TRUE_MIN, "36451995318824746025", -4950},
+    };
+    for (const DigitsCase& c : cases) {
+        const auto number = runtime::detail::ExactDecimal(c.value);
+        EXPECT_EQ(number.digits(), c.digits) << static_cast<double>(c.value);
+        EXPECT_EQ(number.exponent, c.exponent) << static_cast<double>(c.value);
+    }
     EXPECT_TRUE(runtime::detail::ExactDecimal(0).isZero());
 }
 
