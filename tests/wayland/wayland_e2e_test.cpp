@@ -138,7 +138,8 @@ TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
     ClickCloseButton();
     const auto status = program_->WaitForExit(5s);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
-    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_TRUE(status->exited && status->code == 0)
+        << status->Describe() << "; it wrote: " << program_->Stderr();
 }
 
 TEST_F(OnWeston, LosingTheCompositorEndsWithOneLineAndStatus1) {
@@ -344,7 +345,8 @@ TEST_F(OnWeston, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
     ClickCloseButton();
     const auto status = program_->WaitForExit(5s);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
-    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_TRUE(status->exited && status->code == 0)
+        << status->Describe() << "; it wrote: " << program_->Stderr();
 }
 
 } // namespace
