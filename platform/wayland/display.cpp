@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <string_view>
 
 namespace wayland {
@@ -130,6 +131,28 @@ int Display::Scale() const {
         scale = std::max(scale, output->scale);
     }
     return scale;
+}
+
+bool Display::Flush() const {
+    if (wl_display_flush(Get()) >= 0) {
+        return true;
+    }
+    if (errno != EAGAIN) {
+        ThrowLost();
+    }
+    return false;
+}
+
+void Display::FlushAll() const {
+    while (!Flush()) {
+        pollfd fd{wl_display_get_fd(Get()), POLLOUT, 0};
+        if (poll(&fd, 1, -1) < 0 && errno != EINTR) {
+            ThrowLost();
+        }
+        if ((fd.revents & (POLLERR | POLLHUP)) != 0) {
+            ThrowLost();
+        }
+    }
 }
 
 void Display::ThrowIfBroken() const {

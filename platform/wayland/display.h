@@ -38,6 +38,12 @@ public:
     // compositor never has to stretch them.
     int Scale() const;
 
+    // Sends what is queued as far as the socket takes it: false when some is
+    // left because the compositor is slow to read (wait for POLLOUT, then
+    // again). Throws forms::BackendError when the connection has broken.
+    bool Flush() const;
+    // Sends everything queued, waiting for the socket where it is full.
+    void FlushAll() const;
     // Throws forms::BackendError when the connection has broken.
     void ThrowIfBroken() const;
     [[noreturn]] void ThrowLost() const;

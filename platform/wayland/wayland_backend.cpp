@@ -85,9 +85,9 @@ private:
         if (exposed || dispatched) {
             PresentAll();
         }
-        if (wl_display_flush(Display()) < 0 && errno != EAGAIN) {
-            session_->display.ThrowLost();
-        }
+        // What the socket does not take now goes with the next turn, which
+        // waits for the socket to take it.
+        session_->display.Flush();
     }
 
     bool TellExposes() {
@@ -126,13 +126,19 @@ private:
             }
             dispatched += count;
         }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        bool unsent = false;
+        try {
+            unsent = !session_->display.Flush();
+        } catch (...) {
             wl_display_cancel_read(display);
-            session_->display.ThrowLost();
+            throw;
         }
         const bool wait = !dontWait && dispatched == 0 && session_->pendingExposes.empty() &&
                           session_->pendingResizes.empty();
-        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+        // A full socket wakes the wait when it takes more, so that requests
+        // left in it are not held back until the next event or timer.
+        const short events = unsent ? POLLIN | POLLOUT : POLLIN;
+        pollfd fd{wl_display_get_fd(display), events, 0};
         const int ready = poll(&fd, 1, wait ? TimeToNextTimerMs() : 0);
         if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
             if (wl_display_read_events(display) < 0) {

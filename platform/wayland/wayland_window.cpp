@@ -206,8 +206,9 @@ void WaylandWindow::OweExpose() {
 
 void WaylandWindow::Flush() {
     Present();
-    // Outside Run nothing else would send the commit.
-    wl_display_flush(session_->display.Get());
+    // Outside Run nothing else would send the commit, so it goes now even
+    // when the socket is full.
+    session_->display.FlushAll();
 }
 
 void WaylandWindow::PlaceChild() {
