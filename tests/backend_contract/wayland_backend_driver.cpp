@@ -71,6 +71,9 @@ POINT WaylandDriver::OnScreen(const forms::BackendWindow& window, int x, int y) 
             [&] {
                 screen = session_->X().Capture(session_->X().Root());
                 found = waylandtest::FindClientArea(screen, colour, size.cx, size.cy);
+                if (!found) {
+                    AnswerTheCompositor();
+                }
                 return found.has_value();
             },
             // Generous: a sanitizer build on two busy cores reads and scans
@@ -124,14 +127,21 @@ void WaylandDriver::Wait(std::uint64_t ms) {
     RunUntil([&] { return backend_->NowMs() >= until; });
 }
 
+// A commit that was flushed does reach the screen without the loop, as a
+// rule; but on two busy cores weston now and then keeps showing the frame
+// before it until the client reads what it sent (seen with a sanitizer build,
+// not understood), and a client that never reads is not what any program is.
+void WaylandDriver::AnswerTheCompositor() {
+    Wait(5);
+}
+
 void WaylandDriver::Settle() {
     Wait(150); // the compositor answers within a frame or two
 }
 
 COLORREF WaylandDriver::PixelAt(const forms::BackendWindow& window, int x, int y) {
     // The pointer off the window, so that its cursor covers nothing; then the
-    // screen as soon as it shows what the window drew, without running the
-    // loop: what was flushed reaches the screen by itself.
+    // screen as soon as it shows what the window drew.
     session_->ParkPointer();
     const POINT at = OnScreen(window, x, y);
     const x11test::Rgb drawn = DrawnAt(window, x, y);
@@ -139,6 +149,9 @@ COLORREF WaylandDriver::PixelAt(const forms::BackendWindow& window, int x, int y
     x11test::WaitUntil(
         [&] {
             shown = session_->X().Capture(session_->X().Root()).PixelAt(at.x, at.y);
+            if (shown != drawn) {
+                AnswerTheCompositor();
+            }
             return shown == drawn;
         },
         10s);

@@ -59,6 +59,9 @@ private:
     // Where the window's client area is on the screen; throws when it does
     // not show within a few seconds.
     POINT OnScreen(const forms::BackendWindow& window, int x, int y);
+    // Runs the loop for a moment, so that the backend reads what the
+    // compositor sent.
+    void AnswerTheCompositor();
 
     std::unique_ptr<waylandtest::WestonSession> session_;
     std::vector<std::unique_ptr<x11test::ScopedEnvironment>> environment_;
