@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Swivlet on Wayland and on X11, side by side in the same run.
 
-  bench/wayland_vs_x11.py [--runs N] [--presses N] [--build DIR]
+  bench/wayland_vs_x11.py [--runs N] [--presses N] [--build DIR] [--no-flood]
 
 - exec to first frame: the same screen probe (screen_frame_probe) on a plain Xvfb for X11 and on
-  an Xvfb that shows weston's output for Wayland, alternating, medians of N runs; beside them the
-  Wayland floor (wayland_floor: a plain xdg-shell client committing one wl_shm buffer), which
-  is what weston's start of a client and its repaint cycle cost alone;
+  an Xvfb that shows weston's output for Wayland, alternating, medians of N runs; Wayland both as
+  in a desktop session (a session bus running, no DISPLAY) and with DISPLAY set and no bus (where
+  libdbus tries to start a bus through X, with dbus-launch where it is installed); beside them
+  Swivlet with libdecor's plugins hidden (LIBDECOR_PLUGIN_DIR empty: no title bar, not what a
+  user gets), which shows libdecor's share, and the Wayland floor (wayland_floor: a plain
+  xdg-shell client committing one wl_shm buffer), which is what weston's start of a client and
+  its repaint cycle cost alone;
 - a press flood: N presses sent at once through XTEST, and the program's CPU time per press until
   it has drawn them all (its CPU time stops growing).
 
-Starts its own Xvfb servers and weston; needs Xvfb, weston, xdotool and ImageMagick's import.
+Starts its own Xvfb servers, weston and session bus; needs Xvfb, weston, dbus-daemon, xdotool
+and ImageMagick's import.
 """
 
 import argparse
@@ -69,14 +74,21 @@ def start_weston(display, runtime):
     raise RuntimeError("weston did not come up")
 
 
-def first_frame_us(probe, program, env):
+def first_frame_us(probe, program, env, without_display=False):
+    command = [probe] + (["--without-display"] if without_display else []) + [BUTTON_FACE, program]
     for _ in range(50):  # the previous run's window may still be going
-        done = subprocess.run([probe, BUTTON_FACE, program], capture_output=True, text=True,
-                              env=env, timeout=30)
+        done = subprocess.run(command, capture_output=True, text=True, env=env, timeout=30)
         if done.returncode == 0:
             return int(done.stdout.strip())
         time.sleep(0.05)
     raise RuntimeError(done.stderr)
+
+
+def start_session_bus():
+    """A session bus as a desktop session has one: the programs find it running."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return bus, bus.stdout.readline().strip()
 
 
 def cpu_ticks(pid):
@@ -150,6 +162,7 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--presses", type=int, default=2000)
     parser.add_argument("--build", default="build/release")
+    parser.add_argument("--no-flood", action="store_true", help="first frames only")
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
     probe = os.path.join(bin_dir, "screen_frame_probe")
@@ -160,25 +173,40 @@ def main():
     w_server, w_display = start_xvfb(HEIGHT + STRIP)
     runtime = tempfile.mkdtemp(prefix="swivlet-bench-")
     weston = None
+    bus = None
     try:
+        bus, bus_address = start_session_bus()
         weston = start_weston(w_display, runtime)
         on_x11 = dict(os.environ, DISPLAY=x_display, SWIVLET_BACKEND="x11")
         on_wayland = dict(os.environ, DISPLAY=w_display, SWIVLET_BACKEND="wayland",
                           WAYLAND_DISPLAY="bench", XDG_RUNTIME_DIR=runtime)
-        x11_runs, wayland_runs, floor_runs = [], [], []
+        on_wayland.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # A desktop session: its bus is running and its programs see no X
+        # server. With DISPLAY and no bus, libdbus tries to start a bus
+        # through X for libdecor's settings query, which no desktop program
+        # pays.
+        on_desktop = dict(on_wayland, DBUS_SESSION_BUS_ADDRESS=bus_address)
+        no_plugins = os.path.join(runtime, "no-libdecor-plugins")
+        os.mkdir(no_plugins)
+        undecorated = dict(on_desktop, LIBDECOR_PLUGIN_DIR=no_plugins)
+        cases = {
+            "X11 (Xvfb)": (swivlet, on_x11, False),
+            "Wayland, desktop session": (swivlet, on_desktop, True),
+            "Wayland, DISPLAY set, no bus": (swivlet, on_wayland, False),
+            "Wayland, no libdecor plugin": (swivlet, undecorated, True),
+            "Wayland floor (plain wl_shm)": (floor, on_desktop, True),
+        }
+        runs = {name: [] for name in cases}
         for _ in range(args.runs):  # alternate, so that drift hits all alike
-            x11_runs.append(first_frame_us(probe, swivlet, on_x11))
-            wayland_runs.append(first_frame_us(probe, swivlet, on_wayland))
-            floor_runs.append(first_frame_us(probe, floor, on_wayland))
-        x11_ms = statistics.median(x11_runs) / 1000
-        wayland_ms = statistics.median(wayland_runs) / 1000
-        floor_ms = statistics.median(floor_runs) / 1000
+            for name, (program, env, without_display) in cases.items():
+                runs[name].append(first_frame_us(probe, program, env, without_display))
+        ms = {name: statistics.median(values) / 1000 for name, values in runs.items()}
         print(f"== exec to first frame on the screen, medians of {args.runs} runs")
-        print(f"  X11 (Xvfb)                      {x11_ms:8.2f} ms")
-        print(f"  Wayland (weston, Xvfb)          {wayland_ms:8.2f} ms")
-        print(f"  Wayland floor (plain wl_shm)    {floor_ms:8.2f} ms")
-        print(f"  ratio Wayland / X11             {wayland_ms / x11_ms:8.2f}")
-        print(f"  ratio Wayland / Wayland floor   {wayland_ms / floor_ms:8.2f}")
+        for name, value in ms.items():
+            ratio = value / ms["X11 (Xvfb)"]
+            print(f"  {name:32s} {value:8.2f} ms   {ratio:5.2f} x X11")
+        if args.no_flood:
+            return 0
 
         print(f"== a flood of {args.presses} presses: Swivlet's CPU time per press")
         x11_cpu, x11_wall = press_flood(swivlet, on_x11, args.presses)
@@ -190,9 +218,10 @@ def main():
         if weston:
             weston.terminate()
             weston.wait()
-        for server in (w_server, x_server):
-            server.terminate()
-            server.wait()
+        for server in (bus, w_server, x_server):
+            if server:
+                server.terminate()
+                server.wait()
     return 0
 
 

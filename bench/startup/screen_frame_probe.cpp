@@ -3,9 +3,11 @@
 // watches the X screen, where weston's output shows, until a pixel of the
 // expected colour appears on any of the rows it samples (every 16th, so a
 // client area of more than 16 rows cannot slip between them).
-// Usage: screen_frame_probe RRGGBB PROGRAM [ARGS...]; prints microseconds on
-// stdout and kills the program. DISPLAY names the X server; the program gets
-// the rest of the environment (WAYLAND_DISPLAY, XDG_RUNTIME_DIR).
+// Usage: screen_frame_probe [--without-display] RRGGBB PROGRAM [ARGS...];
+// prints microseconds on stdout and kills the program. DISPLAY names the X
+// server; the program gets the rest of the environment (WAYLAND_DISPLAY,
+// XDG_RUNTIME_DIR), and DISPLAY too unless --without-display: a Wayland
+// session's programs normally see no X server.
 
 #include <chrono>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -50,8 +53,14 @@ bool ColourOnScreen(xcb_connection_t* c, const xcb_screen_t& screen, unsigned rg
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool withoutDisplay = argc > 1 && std::string_view(argv[1]) == "--without-display";
+    if (withoutDisplay) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: screen_frame_probe RRGGBB PROGRAM [ARGS...]\n");
+        std::fprintf(stderr,
+                     "usage: screen_frame_probe [--without-display] RRGGBB PROGRAM [ARGS...]\n");
         return 2;
     }
     const unsigned colour = static_cast<unsigned>(std::stoul(argv[1], nullptr, 16));
@@ -64,6 +73,9 @@ int main(int argc, char** argv) {
     if (ColourOnScreen(c, screen, colour)) {
         std::fprintf(stderr, "screen_frame_probe: the colour shows before the program starts\n");
         return 1;
+    }
+    if (withoutDisplay) {
+        unsetenv("DISPLAY");
     }
     const auto start = Clock::now();
     pid_t pid = 0;
