@@ -182,6 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, EitherProgram, testing::Values(kSwivlet, kCap
 // into a window of its own that it then destroys.
 enum class Destruction { Destroyed, ReparentedIntoADyingWindow };
 
+void PrintTo(Destruction d, std::ostream* os) {
+    *os << (d == Destruction::Destroyed ? "Destroyed" : "ReparentedIntoADyingWindow");
+}
+
 class MainWindowDestroyed : public ProgramTest,
                             public testing::WithParamInterface<std::tuple<Program, Destruction>> {};
 

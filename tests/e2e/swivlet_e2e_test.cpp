@@ -244,6 +244,10 @@ struct NoDisplayCase {
     const char* mentions;
 };
 
+void PrintTo(const NoDisplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SwivletWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(SwivletWithoutDisplay, SaysSoInOneLineAndFails) {

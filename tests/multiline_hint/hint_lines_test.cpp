@@ -13,6 +13,10 @@ struct BreakCase {
     std::string shown;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BreakHintLinesCases : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(BreakHintLinesCases, TurnsEachMarkerIntoACarriageReturn) {

@@ -21,6 +21,10 @@ struct PressCase {
     const char* label; // without the degree sign
 };
 
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << "A=" << c.angle;
+}
+
 class EscapementAndLabel : public testing::TestWithParam<PressCase> {};
 
 TEST_P(EscapementAndLabel, FollowFromOneDraw) {

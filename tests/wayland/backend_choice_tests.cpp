@@ -16,6 +16,11 @@ struct ChoiceCase {
     bool isForced;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << "SWIVLET_BACKEND=" << (c.forced ? c.forced : "(unset)")
+        << (c.reachable ? " with a compositor" : " without a compositor");
+}
+
 class BackendChoiceTest : public testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(BackendChoiceTest, FollowsTheVariableElseAReachableCompositor) {
