@@ -55,6 +55,11 @@ public:
     // these instead of having every angle rendered anew. Empty for a glyph
     // that draws nothing.
     const GlyphOutline& OutlineOf(unsigned char byte) const;
+    // The pixels the glyph of `byte` can touch, turned (see TurnedInkBox).
+    PixelBox TurnedGlyphBox(unsigned char byte, double cosine, double sine, double x,
+                            double y) const {
+        return TurnedInkBox(OutlineOf(byte), cosine, sine, x, y);
+    }
     // Fills the glyph of `byte` turned into the mask (see FillTurnedOutline).
     void FillTurnedGlyph(unsigned char byte, double cosine, double sine, double x, double y,
                          const CoverageMask& mask) const;

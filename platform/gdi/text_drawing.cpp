@@ -158,23 +158,36 @@ void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, std::string_view bytes
     }
     const double reach = InkReach(font);
     const PixelBox drawable = DrawableBox(cr);
-    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    cairo_matrix_t turn;
+    cairo_get_matrix(cr, &turn);
+    // The frame's first column is the baseline's direction (cos, -sin).
+    const double cosine = turn.xx;
+    const double sine = -turn.yx;
+    // The mask holds the turned glyphs' ink and no more: it is sent to the
+    // window system and composited whole on every press.
+    std::int64_t left = drawable.right, top = drawable.bottom;
+    std::int64_t right = drawable.left, bottom = drawable.top;
     ForEachGlyphBetween(font, bytes, view.left - reach, view.right + reach,
-                        [&](unsigned char, const ByteGlyph&, double x) {
+                        [&](unsigned char byte, const ByteGlyph&, double x) {
                             const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
-                            left = std::min(left, at.x - reach);
-                            top = std::min(top, at.y - reach);
-                            right = std::max(right, at.x + reach);
-                            bottom = std::max(bottom, at.y + reach);
+                            const PixelBox ink =
+                                font.TurnedGlyphBox(byte, cosine, sine, at.x, at.y);
+                            if (ink.Empty()) {
+                                return;
+                            }
+                            left = std::min(left, ink.left);
+                            top = std::min(top, ink.top);
+                            right = std::max(right, ink.right);
+                            bottom = std::max(bottom, ink.bottom);
                         });
     // Glyphs far off the surface only reach it through the drawable box.
-    const auto clamp = [](double v, std::int64_t low, std::int64_t high) {
-        return static_cast<int>(std::clamp<double>(std::floor(v), double(low), double(high)));
+    const auto clamp = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+        return static_cast<int>(std::clamp(v, low, high));
     };
     const int maskLeft = clamp(left, drawable.left, drawable.right);
     const int maskTop = clamp(top, drawable.top, drawable.bottom);
-    const int maskRight = clamp(right + 1, drawable.left, drawable.right);
-    const int maskBottom = clamp(bottom + 1, drawable.top, drawable.bottom);
+    const int maskRight = clamp(right, drawable.left, drawable.right);
+    const int maskBottom = clamp(bottom, drawable.top, drawable.bottom);
     if (maskLeft >= maskRight || maskTop >= maskBottom) {
         return;
     }
@@ -186,13 +199,10 @@ void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, std::string_view bytes
     cairo_surface_flush(mask.get());
     const CoverageMask coverage{cairo_image_surface_get_data(mask.get()), maskRight - maskLeft,
                                 maskBottom - maskTop, cairo_image_surface_get_stride(mask.get())};
-    cairo_matrix_t turn;
-    cairo_get_matrix(cr, &turn);
     ForEachGlyphBetween(font, bytes, view.left - reach, view.right + reach,
                         [&](unsigned char byte, const ByteGlyph&, double x) {
                             const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
-                            // The frame's first column is the baseline's direction (cos, -sin).
-                            font.FillTurnedGlyph(byte, turn.xx, -turn.yx, at.x - maskLeft,
+                            font.FillTurnedGlyph(byte, cosine, sine, at.x - maskLeft,
                                                  at.y - maskTop, coverage);
                         });
     cairo_surface_mark_dirty(mask.get());
