@@ -89,7 +89,8 @@ mapfile -t depended < <(depends_names "$depends")
 if [ ${#depended[@]} -eq 0 ]; then
     fail "the package has no Depends: dpkg-shlibdeps did not run or found nothing"
 fi
-for package in libc6 libstdc++6 libcairo2 libxcb1 libfontconfig1 libfreetype6; do
+# The C++ run-time library is bound into the binaries (see CMakeLists.txt).
+for package in libc6 libcairo2 libxcb1 libfontconfig1 libfreetype6; do
     printf '%s\n' "${depended[@]}" | grep -qx "$package" || fail "Depends does not name $package"
 done
 for package in "${depended[@]}"; do
