@@ -23,6 +23,14 @@ int HeightOf(const RECT& rect) {
 
 } // namespace
 
+void SetHintFont(TFont& font, int screenDpi) {
+    font.SetName(AnsiString(kHintFontName));
+    font.SetHeight(kHintFontHeight);
+    if (screenDpi > 0 && screenDpi != kHintDesignDpi) {
+        ScaleFont(font, screenDpi, kHintDesignDpi);
+    }
+}
+
 // Only exposes matter: the hint takes no input and the class library never
 // hears of it.
 class HintWindow::Events final : public WindowListener {
@@ -80,12 +88,10 @@ void HintWindow::EnsureWindow() {
     window_ = backend_.CreateWindow(params, *events_);
     canvas_ = std::make_unique<TCanvas>([this] { return window_ ? window_->DC() : HDC{}; });
     TFont& font = *canvas_->GetFont();
-    font.SetName(AnsiString(kHintFontName));
-    font.SetHeight(kHintFontHeight);
-    font.SetColor(clInfoText);
     const int screenDpi = backend_.ScreenDpi();
+    SetHintFont(font, screenDpi);
+    font.SetColor(clInfoText);
     if (screenDpi > 0 && screenDpi != kHintDesignDpi) {
-        ScaleFont(font, screenDpi, kHintDesignDpi);
         padding_ = SIZE{MulDiv(kHintPaddingX, screenDpi, kHintDesignDpi),
                         MulDiv(kHintPaddingY, screenDpi, kHintDesignDpi)};
     }

@@ -38,6 +38,9 @@ inline constexpr int kHintDesignDpi = 96;
 // Far under what one X request may carry, also after conversion to UTF-8.
 inline constexpr std::size_t kHintTitleBytes = 16 * 1024;
 
+// Makes font the hint font at the screen's resolution (0: the design's).
+void SetHintFont(TFont& font, int screenDpi);
+
 class HintWindow {
 public:
     explicit HintWindow(Backend& backend);
