@@ -15,7 +15,8 @@
 // kHintTitleBytes bytes), so that the window system and the tools that read
 // windows out can tell what it says.
 //
-// The window is made on the first Show and kept, hidden, for the next one.
+// The window is made by Prepare or the first Show and kept, hidden, for the
+// next one.
 // It repaints itself on every expose; nothing else about it reaches the
 // class library.
 
@@ -51,6 +52,9 @@ public:
     // Lays text out and shows it near the pointer (PlaceHint), at once.
     // Throws BackendError when the window cannot be made.
     void Show(std::string_view text, POINT pointer);
+    // Makes the window, not shown, so that a Show soon after has only the
+    // text to lay out and draw. Throws BackendError as Show does.
+    void Prepare() { EnsureWindow(); }
     void Hide();
     bool Visible() const { return visible_; }
     // The lines shown, as they show (clipped to the screen), and where the
