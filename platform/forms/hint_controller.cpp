@@ -73,7 +73,7 @@ void HintController::PrepareWindow() {
         window_ = std::make_unique<HintWindow>(application_.GetBackend());
     }
     try {
-        window_->Prepare();
+        window_->Prepare(target_->GetHint());
     } catch (const std::exception&) {
         // The hint's Show tries again when due, and reports the failure then.
     }

@@ -69,6 +69,20 @@ void HintWindow::Show(std::string_view text, POINT pointer) {
     window_->Flush();
 }
 
+void HintWindow::Prepare(std::string_view text) {
+    const bool made = window_ != nullptr;
+    EnsureWindow();
+    if (made || visible_) {
+        return;
+    }
+    // Unseen: the window is not mapped, and Show paints all of it.
+    TakeLines(text, backend_.ScreenBounds());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        canvas_->TextOut(padding_.cx, padding_.cy + static_cast<int>(i) * lineHeight_, lines_[i]);
+    }
+    window_->Flush();
+}
+
 void HintWindow::Hide() {
     if (!visible_) {
         return;

@@ -52,9 +52,11 @@ public:
     // Lays text out and shows it near the pointer (PlaceHint), at once.
     // Throws BackendError when the window cannot be made.
     void Show(std::string_view text, POINT pointer);
-    // Makes the window, not shown, so that a Show soon after has only the
-    // text to lay out and draw. Throws BackendError as Show does.
-    void Prepare() { EnsureWindow(); }
+    // Makes the window, not shown, and draws text on it once, so that a Show
+    // of that text soon after finds the window and what its drawing needs
+    // from the window system (the glyphs there) made. Throws BackendError as
+    // Show does.
+    void Prepare(std::string_view text);
     void Hide();
     bool Visible() const { return visible_; }
     // The lines shown, as they show (clipped to the screen), and where the
