@@ -4,8 +4,10 @@
 #include "forms/main_icon.h"
 #include "gdi/font_preload.h"
 
+#include <array>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,29 +53,40 @@ void DisposeAtExit(const TApplication* application, bool& registered) {
     std::atexit(DisposeApplication);
 }
 
-bool AnyControlHasHint(const TWinControl& parent) {
+// Marks every byte of the hints of parent's controls, at any depth.
+void MarkHintBytes(const TWinControl& parent, std::array<bool, 256>& used) {
     for (int i = 0; i < parent.GetControlCount(); ++i) {
         const TControl* control = parent.GetControl(i);
-        if (!control->GetHint().empty()) {
-            return true;
+        for (const char c : control->GetHint()) {
+            used[static_cast<unsigned char>(c)] = true;
         }
-        if (const auto* windowed = dynamic_cast<const TWinControl*>(control);
-            windowed && AnyControlHasHint(*windowed)) {
-            return true;
+        if (const auto* windowed = dynamic_cast<const TWinControl*>(control)) {
+            MarkHintBytes(*windowed, used);
         }
     }
-    return false;
+}
+
+// Each byte that the form's hints hold, once.
+std::string HintBytesOf(const TWinControl& form) {
+    std::array<bool, 256> used{};
+    MarkHintBytes(form, used);
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (used[static_cast<std::size_t>(byte)]) {
+            bytes.push_back(static_cast<char>(byte));
+        }
+    }
+    return bytes;
 }
 
 // The fonts a main form's first text is drawn in: its canvas font, and the
-// hint font when one of its controls has a hint.
-std::vector<LOGFONTA> FirstFontsOf(TCustomForm& form) {
-    std::vector<LOGFONTA> fonts{form.GetCanvas()->GetFont()->Describe()};
-    if (AnyControlHasHint(form)) {
+// hint font, with the glyphs of the hints, when one of its controls has a hint.
+std::vector<gdi::FontToPreload> FirstFontsOf(TCustomForm& form, int screenDpi) {
+    std::vector<gdi::FontToPreload> fonts{{form.GetCanvas()->GetFont()->Describe(), {}}};
+    if (std::string hintBytes = HintBytesOf(form); !hintBytes.empty()) {
         TFont hintFont;
-        hintFont.SetName(AnsiString(forms::kHintFontName));
-        hintFont.SetHeight(forms::kHintFontHeight);
-        fonts.push_back(hintFont.Describe());
+        forms::SetHintFont(hintFont, screenDpi);
+        fonts.push_back({hintFont.Describe(), std::move(hintBytes)});
     }
     return fonts;
 }
@@ -185,7 +198,8 @@ void TApplication::ComponentRemoved(TComponent* component) {
 
 void TApplication::ShowMainForm() {
     if (!fontPreload_) {
-        fontPreload_ = std::make_unique<gdi::FontPreload>(FirstFontsOf(*mainForm_));
+        fontPreload_ =
+            std::make_unique<gdi::FontPreload>(FirstFontsOf(*mainForm_, GetBackend().ScreenDpi()));
     }
     if (forms::BackendWindow* window = mainForm_->NativeWindow()) {
         if (const std::optional<forms::IconImage> icon = forms::LoadMainIcon()) {

@@ -5,6 +5,8 @@
 #include "forms/hint_window.h"
 #include "forms/win_control.h"
 
+#include <exception>
+
 namespace forms {
 
 namespace {
@@ -61,6 +63,20 @@ void HintController::StartRest() {
     }
     restTimer_.Start(application_.GetBackend(), kHintPauseMs,
                      [this] { RunGuarded([this] { ShowHint(); }); });
+    PrepareWindow();
+}
+
+// The hint's window is made while the pointer rests, not when the hint is
+// due, so that the first hint shows as fast as later ones.
+void HintController::PrepareWindow() {
+    if (!window_) {
+        window_ = std::make_unique<HintWindow>(application_.GetBackend());
+    }
+    try {
+        window_->Prepare(target_->GetHint());
+    } catch (const std::exception&) {
+        // The hint's Show tries again when due, and reports the failure then.
+    }
 }
 
 void HintController::ShowHint() {

@@ -52,6 +52,7 @@ public:
 
 private:
     void StartRest();
+    void PrepareWindow();
     void ShowHint();
     void HideHint();
     bool Concerns(const TWinControl& control) const;

@@ -23,6 +23,14 @@ int HeightOf(const RECT& rect) {
 
 } // namespace
 
+void SetHintFont(TFont& font, int screenDpi) {
+    font.SetName(AnsiString(kHintFontName));
+    font.SetHeight(kHintFontHeight);
+    if (screenDpi > 0 && screenDpi != kHintDesignDpi) {
+        ScaleFont(font, screenDpi, kHintDesignDpi);
+    }
+}
+
 // Only exposes matter: the hint takes no input and the class library never
 // hears of it.
 class HintWindow::Events final : public WindowListener {
@@ -61,6 +69,20 @@ void HintWindow::Show(std::string_view text, POINT pointer) {
     window_->Flush();
 }
 
+void HintWindow::Prepare(std::string_view text) {
+    const bool made = window_ != nullptr;
+    EnsureWindow();
+    if (made || visible_) {
+        return;
+    }
+    // Unseen: the window is not mapped, and Show paints all of it.
+    TakeLines(text, backend_.ScreenBounds());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        canvas_->TextOut(padding_.cx, padding_.cy + static_cast<int>(i) * lineHeight_, lines_[i]);
+    }
+    window_->Flush();
+}
+
 void HintWindow::Hide() {
     if (!visible_) {
         return;
@@ -80,12 +102,10 @@ void HintWindow::EnsureWindow() {
     window_ = backend_.CreateWindow(params, *events_);
     canvas_ = std::make_unique<TCanvas>([this] { return window_ ? window_->DC() : HDC{}; });
     TFont& font = *canvas_->GetFont();
-    font.SetName(AnsiString(kHintFontName));
-    font.SetHeight(kHintFontHeight);
-    font.SetColor(clInfoText);
     const int screenDpi = backend_.ScreenDpi();
+    SetHintFont(font, screenDpi);
+    font.SetColor(clInfoText);
     if (screenDpi > 0 && screenDpi != kHintDesignDpi) {
-        ScaleFont(font, screenDpi, kHintDesignDpi);
         padding_ = SIZE{MulDiv(kHintPaddingX, screenDpi, kHintDesignDpi),
                         MulDiv(kHintPaddingY, screenDpi, kHintDesignDpi)};
     }

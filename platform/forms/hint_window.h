@@ -15,7 +15,8 @@
 // kHintTitleBytes bytes), so that the window system and the tools that read
 // windows out can tell what it says.
 //
-// The window is made on the first Show and kept, hidden, for the next one.
+// The window is made by Prepare or the first Show and kept, hidden, for the
+// next one.
 // It repaints itself on every expose; nothing else about it reaches the
 // class library.
 
@@ -38,6 +39,9 @@ inline constexpr int kHintDesignDpi = 96;
 // Far under what one X request may carry, also after conversion to UTF-8.
 inline constexpr std::size_t kHintTitleBytes = 16 * 1024;
 
+// Makes font the hint font at the screen's resolution (0: the design's).
+void SetHintFont(TFont& font, int screenDpi);
+
 class HintWindow {
 public:
     explicit HintWindow(Backend& backend);
@@ -48,6 +52,11 @@ public:
     // Lays text out and shows it near the pointer (PlaceHint), at once.
     // Throws BackendError when the window cannot be made.
     void Show(std::string_view text, POINT pointer);
+    // Makes the window, not shown, and draws text on it once, so that a Show
+    // of that text soon after finds the window and what its drawing needs
+    // from the window system (the glyphs there) made. Throws BackendError as
+    // Show does.
+    void Prepare(std::string_view text);
     void Hide();
     bool Visible() const { return visible_; }
     // The lines shown, as they show (clipped to the screen), and where the

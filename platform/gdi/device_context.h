@@ -9,6 +9,7 @@
 #include "gdi/objects.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace gdi {
 
@@ -21,6 +22,9 @@ public:
 
     cairo_t* Cairo() const { return cr_.get(); }
     cairo_surface_t* Surface() const { return surface_.get(); }
+    // Memory for the coverage mask of turned text, kept from one text to the
+    // next, so that drawing a label needs no image memory of its own.
+    std::vector<unsigned char>& MaskMemory() const { return maskMemory_; }
     // Makes what was drawn visible to readers of the surface and to the window system.
     void Flush() const { cairo_surface_flush(surface_.get()); }
 
@@ -48,6 +52,7 @@ private:
     std::uint64_t font_;
     std::uint64_t pen_;
     std::uint64_t brush_;
+    mutable std::vector<unsigned char> maskMemory_;
 };
 
 // The live context behind a handle, or null.

@@ -19,11 +19,11 @@ void RunAtLowerPriority() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
 }
 
-void PreloadAll(const std::vector<LOGFONTA>& fonts) noexcept {
+void PreloadAll(const std::vector<FontToPreload>& fonts) noexcept {
     RunAtLowerPriority();
     try {
-        for (const LOGFONTA& lf : fonts) {
-            PreloadSizedFont(lf);
+        for (const FontToPreload& font : fonts) {
+            PreloadSizedFont(font.font, font.uprightText);
         }
     } catch (...) {
         // Only time is lost: whoever draws makes the font then.
@@ -32,7 +32,7 @@ void PreloadAll(const std::vector<LOGFONTA>& fonts) noexcept {
 
 } // namespace
 
-FontPreload::FontPreload(std::vector<LOGFONTA> fonts)
+FontPreload::FontPreload(std::vector<FontToPreload> fonts)
     : thread_([fonts = std::move(fonts)] { PreloadAll(fonts); }) {}
 
 } // namespace gdi

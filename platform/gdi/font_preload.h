@@ -7,14 +7,22 @@
 
 #include "gdi/gdi.h"
 
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace gdi {
 
+struct FontToPreload {
+    LOGFONTA font;
+    // Bytes that will be drawn upright in this font: their glyph images are
+    // rendered too (see SizedFont::RenderUprightGlyphs).
+    std::string uprightText;
+};
+
 class FontPreload {
 public:
-    explicit FontPreload(std::vector<LOGFONTA> fonts);
+    explicit FontPreload(std::vector<FontToPreload> fonts);
     // Waits for the thread: the fonts outlive it in the font cache.
     ~FontPreload() = default;
     FontPreload(const FontPreload&) = delete;

@@ -51,7 +51,31 @@ std::optional<GlyphOutline> LoadGlyphOutline(FT_Face face, unsigned long index, 
     outline.tags.assign(loaded.tags, loaded.tags + loaded.n_points);
     outline.contours.assign(loaded.contours, loaded.contours + loaded.n_contours);
     outline.flags = loaded.flags;
+    FT_Outline_Get_CBox(&loaded, &outline.box);
     return outline;
+}
+
+PixelBox TurnedInkBox(const GlyphOutline& outline, double cosine, double sine, double x, double y) {
+    if (outline.points.empty()) {
+        return PixelBox{};
+    }
+    const FT_BBox& box = outline.box;
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (const FT_Pos px : {box.xMin, box.xMax}) {
+        for (const FT_Pos py : {box.yMin, box.yMax}) {
+            // As FillTurnedOutline turns a point, with y turned down.
+            const double dx = (double(px) * cosine - double(py) * sine) / kOne26_6;
+            const double dy = (double(px) * sine + double(py) * cosine) / kOne26_6;
+            left = std::min(left, x + dx);
+            right = std::max(right, x + dx);
+            top = std::min(top, y - dy);
+            bottom = std::max(bottom, y - dy);
+        }
+    }
+    // A pixel of slack for the rounding of turned points to 26.6.
+    const auto pixel = [](double v) { return static_cast<std::int64_t>(v); };
+    return PixelBox{pixel(std::floor(left)) - 1, pixel(std::floor(top)) - 1,
+                    pixel(std::ceil(right)) + 1, pixel(std::ceil(bottom)) + 1};
 }
 
 void FillTurnedOutline(FT_Library library, const GlyphOutline& outline, double cosine, double sine,

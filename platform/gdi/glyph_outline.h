@@ -3,6 +3,8 @@
 // any angle with FreeType's antialiasing rasteriser: turned text then costs
 // no glyph load, no hinting and no glyph cache entry per angle.
 
+#include "gdi/pixel_box.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -18,7 +20,14 @@ struct GlyphOutline {
     std::vector<unsigned char> tags;
     std::vector<short> contours;
     int flags = 0;
+    // The control box of the points, which holds all of the glyph's ink.
+    FT_BBox box{};
 };
+
+// The pixels that the outline's coverage can touch when FillTurnedOutline
+// turns it by (cosine, sine) with its origin at (x, y), y down; empty for an
+// empty outline.
+PixelBox TurnedInkBox(const GlyphOutline& outline, double cosine, double sine, double x, double y);
 
 // The outline of glyph `index` of a face set to its pixel size, hinted as
 // cairo hints a glyph it turns (the face's own hinting, then the turn), with

@@ -3,6 +3,7 @@
 #include "gdi/font_request.h"
 #include "gdi/recent_cache.h"
 #include "gdi/text_encoding.h"
+#include "gdi/text_layout.h"
 
 #include <algorithm>
 #include <cairo-ft.h>
@@ -150,6 +151,24 @@ void SizedFont::LoadAllGlyphs() const {
     }
 }
 
+void SizedFont::RenderUprightGlyphs(std::string_view bytes) const {
+    if (!scaled_ || bytes.empty()) {
+        return;
+    }
+    // Drawn on an image as wide as the text, so that cairo renders every
+    // glyph; whatever the surface, it keeps one image per glyph.
+    constexpr std::int64_t kWidest = 4096;
+    const auto width =
+        static_cast<int>(std::clamp<std::int64_t>(TextWidth(*this, bytes), 1, kWidest));
+    const std::vector<cairo_glyph_t> glyphs = GlyphsBetween(*this, bytes, 0, double(width));
+    CairoSurface scratch(
+        cairo_image_surface_create(CAIRO_FORMAT_A8, width, std::max(1, metrics_.height)));
+    CairoContext cr(cairo_create(scratch.get()));
+    cairo_translate(cr.get(), 0, metrics_.ascent);
+    cairo_set_scaled_font(cr.get(), scaled_.get());
+    cairo_show_glyphs(cr.get(), glyphs.data(), static_cast<int>(glyphs.size()));
+}
+
 namespace {
 
 struct FontCache {
@@ -188,7 +207,7 @@ std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
     return RealizeLocked(cache, lf, made);
 }
 
-void PreloadSizedFont(const LOGFONTA& lf) {
+void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText) {
     FontCache& cache = Cache();
     const std::lock_guard lock(cache.mutex);
     bool made = false;
@@ -197,6 +216,7 @@ void PreloadSizedFont(const LOGFONTA& lf) {
     // glyph tables only that thread fills.
     if (made) {
         sized->LoadAllGlyphs();
+        sized->RenderUprightGlyphs(uprightText);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace gdi {
 
@@ -55,12 +56,20 @@ public:
     // these instead of having every angle rendered anew. Empty for a glyph
     // that draws nothing.
     const GlyphOutline& OutlineOf(unsigned char byte) const;
+    // The pixels the glyph of `byte` can touch, turned (see TurnedInkBox).
+    PixelBox TurnedGlyphBox(unsigned char byte, double cosine, double sine, double x,
+                            double y) const {
+        return TurnedInkBox(OutlineOf(byte), cosine, sine, x, y);
+    }
     // Fills the glyph of `byte` turned into the mask (see FillTurnedOutline).
     void FillTurnedGlyph(unsigned char byte, double cosine, double sine, double x, double y,
                          const CoverageMask& mask) const;
     // Looks up every byte's glyph and outline now, so that later drawing
     // reads them only.
     void LoadAllGlyphs() const;
+    // Renders the glyph images that upright text of these bytes is drawn
+    // from into cairo's glyph cache, so that drawing it first renders none.
+    void RenderUprightGlyphs(std::string_view bytes) const;
 
 private:
     ByteGlyph LookUpGlyph(unsigned char byte) const;
@@ -81,8 +90,9 @@ private:
 // thread is preloading is waited for.
 std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf);
 
-// Realises the font and, when it is new, loads all its glyphs before any
-// other thread can see it (see FontPreload).
-void PreloadSizedFont(const LOGFONTA& lf);
+// Realises the font and, when it is new, loads all its glyphs and renders the
+// upright images of those of uprightText, before any other thread can see it
+// (see FontPreload).
+void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText = {});
 
 } // namespace gdi

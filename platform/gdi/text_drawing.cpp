@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -17,6 +18,9 @@ namespace {
 // rasterised whole into cairo's glyph cache: a 4096-pixel glyph would be a
 // 16 MB image of which a small surface shows a corner.
 constexpr double kLargestRasterisedEm = 256;
+// Mask memory a device context keeps for the next turned text: a label's
+// mask, far under a window's.
+constexpr std::size_t kKeptMaskBytes = 64 * 1024;
 
 // A rectangle in the turned text frame: x along the baseline, y down from it.
 struct FrameRect {
@@ -152,53 +156,74 @@ DeviceOrigin RoundedDeviceOrigin(cairo_t* cr, double x) {
 // then painted in the text colour. No glyph is rendered (and hinted) anew for
 // every angle, and every kind of surface gets the same pixels.
 void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, std::string_view bytes,
-                      const FrameRect& view) {
+                      const FrameRect& view, std::vector<unsigned char>& maskMemory) {
     if (BaselineOutOfView(font, view)) {
         return;
     }
     const double reach = InkReach(font);
     const PixelBox drawable = DrawableBox(cr);
-    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
-    ForEachGlyphBetween(font, bytes, view.left - reach, view.right + reach,
-                        [&](unsigned char, const ByteGlyph&, double x) {
-                            const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
-                            left = std::min(left, at.x - reach);
-                            top = std::min(top, at.y - reach);
-                            right = std::max(right, at.x + reach);
-                            bottom = std::max(bottom, at.y + reach);
-                        });
-    // Glyphs far off the surface only reach it through the drawable box.
-    const auto clamp = [](double v, std::int64_t low, std::int64_t high) {
-        return static_cast<int>(std::clamp<double>(std::floor(v), double(low), double(high)));
-    };
-    const int maskLeft = clamp(left, drawable.left, drawable.right);
-    const int maskTop = clamp(top, drawable.top, drawable.bottom);
-    const int maskRight = clamp(right + 1, drawable.left, drawable.right);
-    const int maskBottom = clamp(bottom + 1, drawable.top, drawable.bottom);
-    if (maskLeft >= maskRight || maskTop >= maskBottom) {
-        return;
-    }
-    CairoSurface mask(
-        cairo_image_surface_create(CAIRO_FORMAT_A8, maskRight - maskLeft, maskBottom - maskTop));
-    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
-        return;
-    }
-    cairo_surface_flush(mask.get());
-    const CoverageMask coverage{cairo_image_surface_get_data(mask.get()), maskRight - maskLeft,
-                                maskBottom - maskTop, cairo_image_surface_get_stride(mask.get())};
     cairo_matrix_t turn;
     cairo_get_matrix(cr, &turn);
+    // The frame's first column is the baseline's direction (cos, -sin).
+    const double cosine = turn.xx;
+    const double sine = -turn.yx;
+    // The mask holds the turned glyphs' ink and no more: it is sent to the
+    // window system and composited whole on every press.
+    std::int64_t left = drawable.right, top = drawable.bottom;
+    std::int64_t right = drawable.left, bottom = drawable.top;
     ForEachGlyphBetween(font, bytes, view.left - reach, view.right + reach,
                         [&](unsigned char byte, const ByteGlyph&, double x) {
                             const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
-                            // The frame's first column is the baseline's direction (cos, -sin).
-                            font.FillTurnedGlyph(byte, turn.xx, -turn.yx, at.x - maskLeft,
+                            const PixelBox ink =
+                                font.TurnedGlyphBox(byte, cosine, sine, at.x, at.y);
+                            if (ink.Empty()) {
+                                return;
+                            }
+                            left = std::min(left, ink.left);
+                            top = std::min(top, ink.top);
+                            right = std::max(right, ink.right);
+                            bottom = std::max(bottom, ink.bottom);
+                        });
+    // Glyphs far off the surface only reach it through the drawable box.
+    const auto clamp = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+        return static_cast<int>(std::clamp(v, low, high));
+    };
+    const int maskLeft = clamp(left, drawable.left, drawable.right);
+    const int maskTop = clamp(top, drawable.top, drawable.bottom);
+    const int maskRight = clamp(right, drawable.left, drawable.right);
+    const int maskBottom = clamp(bottom, drawable.top, drawable.bottom);
+    if (maskLeft >= maskRight || maskTop >= maskBottom) {
+        return;
+    }
+    const int width = maskRight - maskLeft;
+    const int height = maskBottom - maskTop;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    const auto bytesNeeded = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    // A label's mask reuses the context's memory; a larger one has its own.
+    std::vector<unsigned char> ownMemory;
+    std::vector<unsigned char>& memory = bytesNeeded <= kKeptMaskBytes ? maskMemory : ownMemory;
+    if (memory.size() < bytesNeeded) {
+        memory.resize(bytesNeeded);
+    }
+    std::fill_n(memory.begin(), bytesNeeded, 0);
+    CairoSurface mask(
+        cairo_image_surface_create_for_data(memory.data(), CAIRO_FORMAT_A8, width, height, stride));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) {
+        return;
+    }
+    const CoverageMask coverage{memory.data(), width, height, stride};
+    ForEachGlyphBetween(font, bytes, view.left - reach, view.right + reach,
+                        [&](unsigned char byte, const ByteGlyph&, double x) {
+                            const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
+                            font.FillTurnedGlyph(byte, cosine, sine, at.x - maskLeft,
                                                  at.y - maskTop, coverage);
                         });
     cairo_surface_mark_dirty(mask.get());
     CairoStateGuard state(cr);
     cairo_identity_matrix(cr);
     cairo_mask_surface(cr, mask.get(), maskLeft, maskTop);
+    // Nothing may keep the surface, and with it the memory, past this call.
+    cairo_surface_finish(mask.get());
 }
 
 void ShowGlyphs(cairo_t* cr, const SizedFont& font, const std::vector<cairo_glyph_t>& glyphs) {
@@ -242,7 +267,7 @@ void DrawTextLine(const DeviceContext& dc, int x, int y, std::string_view bytes)
     if (IsQuarterTurn(font.Escapement()) || sized.EmPixels() > kLargestRasterisedEm) {
         ShowGlyphs(cr, sized, GlyphsInView(sized, bytes, view));
     } else if (sized.CanDraw()) {
-        FillTurnedGlyphs(cr, sized, bytes, view);
+        FillTurnedGlyphs(cr, sized, bytes, view, dc.MaskMemory());
     }
     if (lf.lfUnderline) {
         const double top = metrics.underlineOffset;

@@ -5,11 +5,14 @@
 #include "gdi/sized_font.h"
 #include "gdi_test_support.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,40 @@ TEST(TextExtent, IsTheAdvanceAndTheCellHeight) {
     EXPECT_EQ(two.cx, 2 * one.cx); // whole-pixel advances
     EXPECT_EQ(none.cx, 0);
     EXPECT_EQ(none.cy, 18);
+}
+
+// Turned text is filled into a mask no larger than its glyphs' ink boxes: a
+// box too small would clip the label.
+TEST(TurnedGlyph, AllItsCoverageLiesInItsInkBox) {
+    const LOGFONTA fonts[] = {Describe("Arial", -16), Describe("Arial", -40, 0, FW_BOLD),
+                              Describe("Liberation Serif", -13)};
+    const int tenths[] = {1, 123, 450, 1337, 2255, 3599};
+    constexpr int kSize = 160;
+    constexpr double kOrigin = kSize / 2.0;
+    std::vector<unsigned char> pixels(kSize * kSize);
+    for (const LOGFONTA& lf : fonts) {
+        const auto font = gdi::RealizeFont(lf);
+        for (const int angle : tenths) {
+            const double radians = angle * 3.14159265358979323846 / 1800;
+            const double cosine = std::cos(radians), sine = std::sin(radians);
+            for (int byte = 33; byte < 256; ++byte) {
+                const auto b = static_cast<unsigned char>(byte);
+                std::fill(pixels.begin(), pixels.end(), 0);
+                font->FillTurnedGlyph(b, cosine, sine, kOrigin, kOrigin,
+                                      gdi::CoverageMask{pixels.data(), kSize, kSize, kSize});
+                const gdi::PixelBox box = font->TurnedGlyphBox(b, cosine, sine, kOrigin, kOrigin);
+                int outside = 0;
+                for (int y = 0; y < kSize; ++y) {
+                    for (int x = 0; x < kSize; ++x) {
+                        const bool inBox =
+                            x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                        outside += pixels[y * kSize + x] != 0 && !inBox;
+                    }
+                }
+                EXPECT_EQ(outside, 0) << lf.lfHeight << " byte " << byte << " at " << angle;
+            }
+        }
+    }
 }
 
 } // namespace
