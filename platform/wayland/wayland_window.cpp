@@ -281,7 +281,8 @@ void WaylandWindow::PopupSurfaceConfigure(void* data, xdg_surface* surface, std:
     if (first) {
         self->OweExpose();
     }
-    self->Present();
+    // The acknowledged configure applies with the next commit.
+    self->Present(true);
 }
 
 void WaylandWindow::PopupDone(void* data, xdg_popup*) {
@@ -303,7 +304,10 @@ void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
     if (first) {
         OweExpose();
     }
-    Present();
+    // The acknowledged configure, and the decorations' new state that
+    // libdecor leaves to this surface's commit (their input region among
+    // it), apply with the next commit: it goes now, not a frame later.
+    Present(true);
 }
 
 void WaylandWindow::CloseRequested() {

@@ -139,6 +139,9 @@ TEST_F(OnWeston, SwivletShowsEveryPressOfABurst) {
     for (const ClientPoint at : points) {
         EXPECT_TRUE(markerShown(shown, at)) << "the press at " << at.x << "," << at.y;
     }
+    if (HasFailure()) {
+        shown.WritePng("wayland-burst.png");
+    }
 }
 
 TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
