@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Swivlet on Wayland and on X11, side by side in the same run.
 
-  bench/wayland_vs_x11.py [--runs N] [--presses N] [--build DIR] [--no-flood]
+  bench/wayland_vs_x11.py [--runs N] [--presses N] [--flood-runs N] [--build DIR] [--no-flood]
 
 - exec to first frame: the same screen probe (screen_frame_probe) on a plain Xvfb for X11 and on
   an Xvfb that shows weston's output for Wayland, alternating, medians of N runs; Wayland both as
@@ -12,7 +12,8 @@
   xdg-shell client committing one wl_shm buffer), which is what weston's start of a client and
   its repaint cycle cost alone;
 - a press flood: N presses sent at once through XTEST, and the program's CPU time per press until
-  it has drawn them all (its CPU time stops growing).
+  it has drawn them all (its CPU time stops growing); medians of alternating floods, since one is
+  read in clock ticks (10 ms, 5 µs a press) and swings with the machine's load.
 
 Starts its own Xvfb servers, weston and session bus; needs Xvfb, weston, dbus-daemon, xdotool
 and ImageMagick's import.
@@ -161,6 +162,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--presses", type=int, default=2000)
+    parser.add_argument("--flood-runs", type=int, default=5)
     parser.add_argument("--build", default="build/release")
     parser.add_argument("--no-flood", action="store_true", help="first frames only")
     args = parser.parse_args()
@@ -208,12 +210,19 @@ def main():
         if args.no_flood:
             return 0
 
-        print(f"== a flood of {args.presses} presses: Swivlet's CPU time per press")
-        x11_cpu, x11_wall = press_flood(swivlet, on_x11, args.presses)
-        wayland_cpu, wayland_wall = press_flood(swivlet, on_wayland, args.presses)
-        print(f"  X11      {x11_cpu:8.1f} µs   (all drawn within {x11_wall:5.2f} s)")
-        print(f"  Wayland  {wayland_cpu:8.1f} µs   (all drawn within {wayland_wall:5.2f} s)")
-        print(f"  ratio    {wayland_cpu / x11_cpu:8.2f}")
+        floods = {"X11": (on_x11, []), "Wayland": (on_wayland, [])}
+        for _ in range(args.flood_runs):
+            for env, results in floods.values():
+                results.append(press_flood(swivlet, env, args.presses))
+        print(f"== a flood of {args.presses} presses: Swivlet's CPU time per press, "
+              f"medians of {args.flood_runs} runs")
+        cpu = {}
+        for name, (_, results) in floods.items():
+            cpu[name] = statistics.median(result[0] for result in results)
+            wall = statistics.median(result[1] for result in results)
+            each = ", ".join(f"{result[0]:.0f}" for result in results)
+            print(f"  {name:8s} {cpu[name]:8.1f} µs   (all drawn within {wall:5.2f} s; runs: {each})")
+        print(f"  ratio    {cpu['Wayland'] / cpu['X11']:8.2f}")
     finally:
         if weston:
             weston.terminate()

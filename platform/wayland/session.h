@@ -47,6 +47,8 @@ struct Session {
     std::deque<wl_surface*> pendingResizes;
     // A handler or timer ran since the windows were last presented.
     bool drawingMayHaveChanged = false;
+    // Run is on the stack: the compositor's frame callbacks will be read.
+    bool running = false;
 
     WaylandWindow* Find(wl_surface* surface) const {
         const auto found = windows.find(surface);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <limits>
 #include <poll.h>
+#include <utility>
 
 namespace wayland {
 namespace {
@@ -56,6 +57,12 @@ public:
             bool& quit;
             ~ClearQuit() { quit = false; }
         } clearQuit{quitRequested_};
+        // While it runs, windows leave drawing to their frame callbacks.
+        struct Running {
+            bool& running;
+            bool before;
+            ~Running() { running = before; }
+        } running{session_->running, std::exchange(session_->running, true)};
         while (!quitRequested_) {
             RunOnce();
         }
@@ -69,7 +76,8 @@ private:
     wl_display* Display() const { return session_->display.Get(); }
 
     // A due timer, the owed exposes, then whatever the compositor sent; the
-    // windows are presented after each, so drawing shows at once.
+    // windows are presented after each, so drawing shows with the next
+    // compositor frame (at once when none is pending).
     void RunOnce() {
         session_->display.ThrowIfBroken();
         if (auto callback = timers_.TakeDue(NowMs())) {
@@ -164,7 +172,8 @@ private:
         return static_cast<int>(std::min<std::uint64_t>(wait, std::numeric_limits<int>::max()));
     }
 
-    // Drawing done in a handler reaches the compositor before the next wait.
+    // Drawing done in a handler reaches the compositor before the next wait,
+    // or waits for the frame callback of the window's tree.
     void PresentAll() {
         if (!session_->drawingMayHaveChanged) {
             return;

@@ -50,8 +50,8 @@ WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::Wind
     if (kind_ == Kind::Child) {
         subsurface_.reset(wl_subcompositor_get_subsurface(session_->display.Subcompositor(),
                                                           surface_.get(), parent_->Surface()));
-        // A child's drawing shows when it is committed, not with its parent's.
-        wl_subsurface_set_desync(subsurface_.get());
+        // Synchronized, as a subsurface starts: a child's drawing shows with
+        // its root's commit, which the root's frame callback paces.
         PlaceChild();
     }
     MakeImage(clientSize_);
@@ -72,7 +72,7 @@ WaylandWindow::~WaylandWindow() {
             window->parent_ = nullptr; // its subsurface goes with this surface's role
         }
     }
-    firstFrame_.reset();
+    frame_.reset();
     popup_.reset();
     toplevel_.reset();
     subsurface_.reset();
@@ -149,11 +149,17 @@ void WaylandWindow::Hide() {
     // needs a surface with none.
     wl_surface_attach(surface_.get(), nullptr, 0, 0);
     wl_surface_commit(surface_.get());
-    bufferAttached_ = false;
-    firstFrame_.reset();
-    firstFrameAsked_ = false;
+    presentOwed_ = false;
+    frame_.reset();
+    firstFrameShown_ = false;
     popup_.reset();
     toplevel_.reset();
+    if (kind_ == Kind::Child) {
+        // The child's commit is cached until its root commits.
+        WaylandWindow& root = Root();
+        root.commitOwed_ = true;
+        root.PresentTree(false);
+    }
 }
 
 void WaylandWindow::SetTitle(std::string_view utf8) {
@@ -205,7 +211,11 @@ void WaylandWindow::OweExpose() {
 }
 
 void WaylandWindow::Flush() {
-    Present();
+    // Inside Run the frame callback presents what waits for it, and the
+    // class library flushes after every event: that must not commit each
+    // time. Outside Run no callback is read until the loop runs again, so
+    // the drawing goes now.
+    Present(!session_->running);
     // Outside Run nothing else would send the commit, so it goes now even
     // when the socket is full.
     session_->display.FlushAll();
@@ -271,7 +281,8 @@ void WaylandWindow::PopupSurfaceConfigure(void* data, xdg_surface* surface, std:
     if (first) {
         self->OweExpose();
     }
-    self->Present();
+    // The acknowledged configure applies with the next commit.
+    self->Present(true);
 }
 
 void WaylandWindow::PopupDone(void* data, xdg_popup*) {
@@ -293,12 +304,23 @@ void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
     if (first) {
         OweExpose();
     }
-    Present();
+    // The acknowledged configure, and the decorations' new state that
+    // libdecor leaves to this surface's commit (their input region among
+    // it), apply with the next commit: it goes now, not a frame later.
+    Present(true);
 }
 
 void WaylandWindow::CloseRequested() {
     session_->drawingMayHaveChanged = true;
     listener_.CloseRequested();
+}
+
+WaylandWindow& WaylandWindow::Root() {
+    WaylandWindow* window = this;
+    while (window->parent_) {
+        window = window->parent_;
+    }
+    return *window;
 }
 
 bool WaylandWindow::CanPresent() const {
@@ -308,18 +330,43 @@ bool WaylandWindow::CanPresent() const {
     return kind_ == Kind::Child || configured_;
 }
 
-void WaylandWindow::Present() {
-    if (!CanPresent()) {
-        presentOwed_ = shown_;
+void WaylandWindow::Present(bool evenWhileFramePending) {
+    if (!shown_) {
         return;
     }
+    presentOwed_ = true;
+    Root().PresentTree(evenWhileFramePending);
+}
+
+void WaylandWindow::PresentTree(bool evenWhileFramePending) {
+    if (!CanPresent() || (frame_ && !evenWhileFramePending)) {
+        return; // a configure or the frame callback comes back for what is owed
+    }
+    for (WaylandWindow* window : session_->order) {
+        if (window != this && window->presentOwed_ && &window->Root() == this &&
+            window->AttachImage()) {
+            wl_surface_commit(window->surface_.get());
+            commitOwed_ = true;
+        }
+    }
+    const bool attached = presentOwed_ && AttachImage();
+    if (!attached && !commitOwed_) {
+        return;
+    }
+    commitOwed_ = false;
+    if (!frame_) {
+        AskFrame();
+    }
+    wl_surface_commit(surface_.get());
+}
+
+bool WaylandWindow::AttachImage() {
     const int scale = session_->scale;
     const int width = RoundUpTo(std::max<int>(clientSize_.cx, 1), scale);
     const int height = RoundUpTo(std::max<int>(clientSize_.cy, 1), scale);
     ShmBuffer* buffer = buffers_.Acquire(width, height);
     if (!buffer) {
-        presentOwed_ = true; // the next release presents
-        return;
+        return false; // the next release presents
     }
     presentOwed_ = false;
     cairo_surface_flush(image_.get());
@@ -340,27 +387,28 @@ void WaylandWindow::Present() {
     wl_surface_attach(surface_.get(), buffer->Get(), 0, 0);
     wl_surface_damage_buffer(surface_.get(), 0, 0, width, height);
     buffer->MarkBusy();
-    if (toplevel_ && !firstFrameAsked_) {
-        firstFrameAsked_ = true;
-        static const wl_callback_listener listener{.done = FrameShown};
-        firstFrame_.reset(wl_surface_frame(surface_.get()));
-        wl_callback_add_listener(firstFrame_.get(), &listener, this);
-    }
-    wl_surface_commit(surface_.get());
-    bufferAttached_ = true;
+    return true;
 }
 
-void WaylandWindow::FrameShown(void* data, wl_callback*, std::uint32_t) {
+void WaylandWindow::AskFrame() {
+    static const wl_callback_listener listener{.done = FrameDone};
+    frame_.reset(wl_surface_frame(surface_.get()));
+    wl_callback_add_listener(frame_.get(), &listener, this);
+}
+
+void WaylandWindow::FrameDone(void* data, wl_callback*, std::uint32_t) {
     auto* self = static_cast<WaylandWindow*>(data);
-    self->firstFrame_.reset();
-    if (self->toplevel_) {
+    self->frame_.reset();
+    if (self->toplevel_ && !self->firstFrameShown_) {
+        self->firstFrameShown_ = true;
         self->toplevel_->FirstFrameShown();
     }
+    self->PresentTree(false);
 }
 
 void WaylandWindow::OnBufferReleased() {
     if (presentOwed_) {
-        Present();
+        Root().PresentTree(false);
     }
 }
 

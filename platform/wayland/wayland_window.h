@@ -8,6 +8,12 @@
 // buffer, so drawing goes to the window's own image (which keeps every mark
 // until the window erases it) and each presentation copies it into a free
 // buffer. A new size makes a new, bare image.
+//
+// A window tree (a top-level window or a popup with the children below it)
+// shows at most one frame per compositor frame: its root asks a frame
+// callback with each commit, and until it is done, presenting only marks a
+// window owed; the callback presents what is owed. Children are synchronized
+// subsurfaces, so a child's new image shows with its root's commit.
 
 #include "forms/backend.h"
 #include "wayland/proxy.h"
@@ -48,8 +54,9 @@ public:
     // Where this window's client area starts in its top-level window's.
     POINT OffsetInToplevel() const;
     wl_surface* Surface() const { return surface_.get(); }
-    // Sends the image to the compositor when it can show it.
-    void Present();
+    // The image may have changed: it goes to the compositor with the tree's
+    // next frame, now when no frame is pending (or when asked to).
+    void Present(bool evenWhileFramePending = false);
     // Tells the listener of a new client size, from inside Run.
     void TellResized();
 
@@ -81,9 +88,19 @@ private:
     bool AdoptSize(SIZE size);
     void OweExpose();
     SIZE ClientSizeFor(const RECT& bounds) const;
+    // The window whose commit shows this one's: the end of its parent chain.
+    WaylandWindow& Root();
     bool CanPresent() const;
+    // Root only: commits the owed images of the tree, then the root with a
+    // frame callback asked unless one is pending. While one is, it waits
+    // for it unless asked not to (outside the loop, where none is read).
+    void PresentTree(bool evenWhileFramePending);
+    // The image in a free buffer, attached and damaged; false when all
+    // buffers are busy (it stays owed).
+    bool AttachImage();
+    void AskFrame();
     void OnBufferReleased();
-    static void FrameShown(void* data, wl_callback* callback, std::uint32_t time);
+    static void FrameDone(void* data, wl_callback* callback, std::uint32_t time);
     int Logical(int pixels) const { return pixels / session_->scale; }
 
     std::shared_ptr<Session> session_;
@@ -103,11 +120,12 @@ private:
     ShmBuffers buffers_;
     bool shown_ = false;
     bool configured_ = false;  // the compositor let the role show a buffer
-    bool presentOwed_ = false; // drawing waits for a buffer or a configure
-    bool bufferAttached_ = false;
-    // Asked with a top-level window's first frame: done when it is shown.
-    Owned<wl_callback> firstFrame_;
-    bool firstFrameAsked_ = false;
+    bool presentOwed_ = false; // drawing waits for a frame, a buffer or a configure
+    // Root only: asked with the tree's last commit; done when the compositor
+    // shows it, which for a top-level window's first is FirstFrameShown.
+    Owned<wl_callback> frame_;
+    bool commitOwed_ = false; // a child's new state waits for this root's commit
+    bool firstFrameShown_ = false;
 };
 
 } // namespace wayland

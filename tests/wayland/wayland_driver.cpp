@@ -76,6 +76,13 @@ void WaylandDriver::Press(int x, int y, x11test::MouseButton button, x11test::He
     session_.ParkPointer();
 }
 
+void WaylandDriver::Burst(const std::vector<ClientPoint>& points) {
+    for (const ClientPoint at : points) {
+        session_.X().Click(session_.X().Root(), where_.x + at.x, where_.y + at.y);
+    }
+    session_.ParkPointer();
+}
+
 void WaylandDriver::Move(int x, int y) {
     session_.X().MovePointer(where_.x + x, where_.y + y);
 }

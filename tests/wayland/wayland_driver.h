@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace waylandtest {
 
@@ -18,6 +19,11 @@ using namespace std::chrono_literals;
 // top-left pixel, found as the corner of a block of exactly that size.
 std::optional<x11test::WindowGeometry> FindClientArea(const x11test::RgbImage& screen,
                                                       x11test::Rgb colour, int width, int height);
+
+struct ClientPoint {
+    int x = 0;
+    int y = 0;
+};
 
 class WaylandDriver {
 public:
@@ -30,6 +36,8 @@ public:
 
     void Press(int x, int y, x11test::MouseButton button = x11test::MouseButton::Left,
                x11test::Held held = {});
+    // Left presses at the points, sent one right after the other.
+    void Burst(const std::vector<ClientPoint>& points);
     void Move(int x, int y);
     void Key(x11test::KeyName key, x11test::Held held = {});
     // The client area as the screen shows it now.

@@ -118,6 +118,32 @@ INSTANTIATE_TEST_SUITE_P(
                     PressCase{"DoubleClick", MouseButton::Left, {}, 62, 202}),
     [](const testing::TestParamInfo<PressCase>& param) { return param.param.name; });
 
+// The window presents once per compositor frame: presses that arrive while a
+// frame is pending are drawn at once and shown with a later frame, none lost.
+TEST_F(OnWeston, SwivletShowsEveryPressOfABurst) {
+    WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
+    std::vector<ClientPoint> points;
+    for (const int y : {40, 130, 220}) {
+        for (const int x : {40, 140, 240, 340}) {
+            points.push_back(ClientPoint{x, y});
+        }
+    }
+    window.Burst(points);
+    const auto markerShown = [](const RgbImage& image, ClientPoint at) {
+        return image.PixelAt(at.x - 1, at.y - 1) == kBlack && image.PixelAt(at.x, at.y) == kBlack;
+    };
+    window.WaitForPixels([&](const RgbImage& image) {
+        return std::ranges::all_of(points, [&](ClientPoint at) { return markerShown(image, at); });
+    });
+    const RgbImage shown = window.ReadPixels();
+    for (const ClientPoint at : points) {
+        EXPECT_TRUE(markerShown(shown, at)) << "the press at " << at.x << "," << at.y;
+    }
+    if (HasFailure()) {
+        shown.WritePng("wayland-burst.png");
+    }
+}
+
 TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
     WaylandDriver& window =
         Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"LC_ALL=de_DE.UTF-8"});
