@@ -2,6 +2,7 @@
 
 #include "gdi/sized_font.h"
 
+#include <stop_token>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
@@ -19,10 +20,13 @@ void RunAtLowerPriority() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
 }
 
-void PreloadAll(const std::vector<FontToPreload>& fonts) noexcept {
+void PreloadAll(const std::stop_token& stop, const std::vector<FontToPreload>& fonts) noexcept {
     RunAtLowerPriority();
     try {
         for (const FontToPreload& font : fonts) {
+            if (stop.stop_requested()) {
+                return;
+            }
             PreloadSizedFont(font.font, font.uprightText);
         }
     } catch (...) {
@@ -33,6 +37,12 @@ void PreloadAll(const std::vector<FontToPreload>& fonts) noexcept {
 } // namespace
 
 FontPreload::FontPreload(std::vector<FontToPreload> fonts)
-    : thread_([fonts = std::move(fonts)] { PreloadAll(fonts); }) {}
+    : thread_(
+          [fonts = std::move(fonts)](const std::stop_token& stop) { PreloadAll(stop, fonts); }) {}
+
+FontPreload::~FontPreload() {
+    thread_.request_stop();
+    thread_.detach();
+}
 
 } // namespace gdi

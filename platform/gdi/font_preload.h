@@ -23,8 +23,12 @@ struct FontToPreload {
 class FontPreload {
 public:
     explicit FontPreload(std::vector<FontToPreload> fonts);
-    // Waits for the thread: the fonts outlive it in the font cache.
-    ~FontPreload() = default;
+    // Asks the thread to make no further font and lets it go without waiting
+    // for the one it is making: a program that is ending has no use for it,
+    // and on a busy machine the thread's low priority could hold the end up
+    // for seconds. What it fills, the font cache, is never freed, so the
+    // thread may finish, or end with the process, at any point.
+    ~FontPreload();
     FontPreload(const FontPreload&) = delete;
     FontPreload& operator=(const FontPreload&) = delete;
 
