@@ -1,8 +1,10 @@
 #pragma once
 // One-shot timers ordered by due time, for every backend's StartTimer and
 // StopTimer. Time is whatever monotonic millisecond count the owner passes
-// in; the queue never reads a clock itself.
+// in; the queue never reads a clock itself (the offscreen backend's is
+// virtual). The window-system backends pass SteadyClockMs().
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +13,13 @@
 #include <utility>
 
 namespace forms {
+
+// Milliseconds of the monotonic clock: the window-system backends' NowMs.
+inline std::uint64_t SteadyClockMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 class TimerQueue {
 public:

@@ -6,7 +6,6 @@
 #include "wayland/wayland_window.h"
 
 #include <cerrno>
-#include <chrono>
 #include <limits>
 #include <poll.h>
 #include <utility>
@@ -39,11 +38,7 @@ public:
 
     POINT PointerOnScreen() const override { return seat_.PointerInToplevel(); }
 
-    std::uint64_t NowMs() const override {
-        using namespace std::chrono;
-        return static_cast<std::uint64_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
+    std::uint64_t NowMs() const override { return forms::SteadyClockMs(); }
 
     TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
         return timers_.StartAfter(NowMs(), delayMs, std::move(callback));

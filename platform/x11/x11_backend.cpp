@@ -60,11 +60,7 @@ public:
         return POINT{reply->root_x, reply->root_y};
     }
 
-    std::uint64_t NowMs() const override {
-        using namespace std::chrono;
-        return static_cast<std::uint64_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
+    std::uint64_t NowMs() const override { return forms::SteadyClockMs(); }
 
     TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
         return timers_.StartAfter(NowMs(), delayMs, std::move(callback));
