@@ -180,14 +180,36 @@ void TApplication::SetControlObserver(std::unique_ptr<forms::ControlObserver> ob
 }
 
 void TApplication::ControlPainted() {
-    const forms::AfterFirstFrameStep step = InstalledStep();
-    if (firstFrameSeen_ || !step || !mainForm_ || !backend_ || !mainForm_->Showing() ||
+    if (firstFrameSeen_ || !mainForm_ || !backend_ || !mainForm_->Showing() ||
         !PaintedThrough(*mainForm_)) {
         return;
     }
     firstFrameSeen_ = true;
-    // From the loop, after the drawing of this event was flushed.
-    firstFrameTimer_.Start(*backend_, 0, [this, step] { forms::RunGuarded([&] { step(*this); }); });
+    // From the loop, after the drawing of this event was flushed. The fonts
+    // go first: they take a few milliseconds, and the first press wants them.
+    firstFrameTimer_.Start(*backend_, 0, [this] { MakeNextFont(); });
+}
+
+void TApplication::MakeNextFont() {
+    bool more = false;
+    try {
+        more = fontPreload_ && fontPreload_->MakeNext();
+    } catch (...) {
+        // Only time is lost: the font is made when it is first drawn.
+        more = true;
+    }
+    if (more) {
+        // One font a turn, so that input waits for one font at most.
+        firstFrameTimer_.Start(*backend_, 0, [this] { MakeNextFont(); });
+        return;
+    }
+    RunAfterFirstFrameStep();
+}
+
+void TApplication::RunAfterFirstFrameStep() {
+    if (const forms::AfterFirstFrameStep step = InstalledStep()) {
+        forms::RunGuarded([&] { step(*this); });
+    }
 }
 
 void TApplication::ComponentRemoved(TComponent* component) {

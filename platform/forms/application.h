@@ -34,9 +34,9 @@ class TApplication;
 namespace forms {
 
 // A step the platform runs once per application, from inside Run, right
-// after the main form's first frame: every window of the main form has
-// painted and the drawing was flushed. The accessibility layer is loaded so,
-// off the path to the first frame.
+// after the main form's first frame (every window of the main form has
+// painted and the drawing was flushed) and the fonts made ahead of their use.
+// The accessibility layer is loaded so, off the path to the first frame.
 using AfterFirstFrameStep = void (*)(TApplication& application);
 void SetAfterFirstFrameStep(AfterFirstFrameStep step);
 AfterFirstFrameStep GetAfterFirstFrameStep();
@@ -92,18 +92,23 @@ protected:
 
 private:
     void ShowMainForm();
+    // After the main form's first frame, from the loop: the fonts made ahead
+    // one per turn, then the installed after-first-frame step.
+    void MakeNextFont();
+    void RunAfterFirstFrameStep();
 
     std::unique_ptr<forms::Backend> backend_;
     std::unique_ptr<forms::HintController> hints_;
     std::unique_ptr<forms::ControlObserver> observer_;
-    forms::BackendTimer firstFrameTimer_;
+    forms::BackendTimer firstFrameTimer_; // the work after the first frame
     bool firstFrameSeen_ = false;
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
     // Disposal at exit is registered after the first form and after Run.
     bool disposalAfterFirstForm_ = false;
     bool disposalAfterRun_ = false;
-    // Makes the main form's fonts while its window opens.
+    // The main form's fonts: fontconfig warmed while its window opens, the
+    // fonts made once it has shown.
     std::unique_ptr<gdi::FontPreload> fontPreload_;
 };
 

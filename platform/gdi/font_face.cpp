@@ -10,6 +10,9 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
 #include <utility>
 
 namespace gdi {
@@ -29,6 +32,23 @@ struct FontMatch {
     int slant = FC_SLANT_ROMAN;
 };
 
+// fontconfig loads its configuration and caches once per process, for the
+// first thread that asks; a second thread asking meanwhile would load them
+// again beside it. So the first one loads them here and the other waits for
+// it: the drawing thread for the thread warming fontconfig ahead (which runs
+// at the same priority, so the wait is no longer than the load), never the
+// other way round. Constant-initialised, so no thread can see it unmade.
+constinit std::mutex fontconfigStartup;
+constinit bool fontconfigStarted = false;
+
+void StartFontconfig() {
+    const std::lock_guard lock(fontconfigStartup);
+    if (!fontconfigStarted) {
+        FcInit();
+        fontconfigStarted = true;
+    }
+}
+
 FcPatternPtr RequestPattern(const FaceRequest& request) {
     FcPatternPtr pattern(FcPatternCreate());
     if (!pattern) {
@@ -46,6 +66,7 @@ FcPatternPtr RequestPattern(const FaceRequest& request) {
 // Fontconfig's best match with a file behind it; an empty file when the
 // configuration knows no font at all.
 FontMatch MatchFont(const FaceRequest& request) {
+    StartFontconfig();
     FontMatch match;
     FcPatternPtr pattern = RequestPattern(request);
     if (!pattern) {
@@ -178,6 +199,23 @@ std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request) {
         return *face;
     }
     return cache.Insert(request, ResolveFontFace(request));
+}
+
+void WarmFaceLookup(const FaceRequest& request) noexcept {
+    try {
+        const FontMatch match = MatchFont(request);
+        if (match.file.empty()) {
+            return;
+        }
+        // FreeType maps the file when the face is made; on a cold start its
+        // pages then come from the disk one fault at a time.
+        if (const int fd = open(match.file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+            close(fd);
+        }
+    } catch (...) {
+        // Only time is lost: FindFontFace matches again.
+    }
 }
 
 const cairo_font_options_t* TextFontOptions() {

@@ -3,6 +3,12 @@
 // cairo FreeType face, with the face's design metrics. Faces are cached by
 // the request, so every font of one face shares one cairo face whatever its
 // size and escapement.
+//
+// Threads: FindFontFace, the cache and every face belong to the drawing
+// thread (cairo and FreeType objects are never shared with another thread).
+// WarmFaceLookup calls fontconfig alone, which is thread-safe by contract,
+// and may run on any thread; fontconfig's start-up is made once, and a
+// thread that needs it while another makes it waits for that one.
 
 #include "gdi/cairo_handles.h"
 
@@ -56,6 +62,14 @@ private:
 // The face fontconfig picks for the request, from the cache when it was asked
 // for lately. Never null.
 std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request);
+
+// Does ahead of time, on any thread, what FindFontFace(request) will ask of
+// fontconfig and the disk: loads fontconfig's configuration and caches once
+// per process, matches the request and has the kernel read the matched file
+// ahead. Touches no cairo or FreeType object and no cache of ours; fontconfig
+// keeps nothing of the match, so only its start-up and the file's pages are
+// gained. Never throws.
+void WarmFaceLookup(const FaceRequest& request) noexcept;
 
 // Font options every face draws with: grey antialiasing, light hinting and
 // hinted (whole-pixel) metrics.

@@ -1,14 +1,26 @@
 #pragma once
-// Fonts made ahead of their first use on a thread of their own, so that the
-// first text a program draws does not wait for fontconfig's start-up (its
-// configuration and caches), the face and its glyphs, and the window's first
-// frame waits for none of it either. Drawing that needs a font still being
-// made waits only for the rest of that work.
+// Fonts made ahead of their first use, so that the first text a program draws
+// finds its font, glyphs and glyph images ready, and the window's first frame
+// waits for none of it.
+//
+// Threads. The work is split by what may run where:
+//  - A thread of its own warms fontconfig alone (configuration and caches,
+//    the match of each font's face, its file read ahead), which fontconfig
+//    makes thread-safe by contract. It touches no cairo or FreeType object
+//    and nothing of this library's but its own copy of the requests, and it
+//    is joined before the preload goes.
+//  - The faces, sizes and glyphs are made on the drawing thread, one font
+//    per MakeNext, which the caller runs in the event loop's idle time. A
+//    drawing thread that needs fontconfig while the warming thread loads its
+//    configuration waits for that load rather than making it twice; the
+//    matches the warming thread has not reached it makes itself.
+// A thread that cannot be made costs only time: MakeNext does all of it.
 
 #include "gdi/gdi.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace gdi {
@@ -22,18 +34,24 @@ struct FontToPreload {
 
 class FontPreload {
 public:
+    // On the drawing thread: starts warming fontconfig for fonts.
     explicit FontPreload(std::vector<FontToPreload> fonts);
-    // Asks the thread to make no further font and lets it go without waiting
-    // for the one it is making: a program that is ending has no use for it,
-    // and on a busy machine the thread's low priority could hold the end up
-    // for seconds. What it fills, the font cache, is never freed, so the
-    // thread may finish, or end with the process, at any point.
+    // Asks the warming thread to stop at its next step and joins it.
     ~FontPreload();
     FontPreload(const FontPreload&) = delete;
     FontPreload& operator=(const FontPreload&) = delete;
 
+    // On the drawing thread: makes the next font with all its glyphs and
+    // says whether any is left to make. Throws only what making a font
+    // throws (std::bad_alloc); that font is then skipped.
+    bool MakeNext();
+
 private:
-    std::jthread thread_;
+    class Warmer;
+
+    std::vector<FontToPreload> fonts_;
+    std::size_t next_ = 0;
+    std::unique_ptr<Warmer> warmer_;
 };
 
 } // namespace gdi

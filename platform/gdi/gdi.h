@@ -7,7 +7,11 @@
 // stale or invented handle is refused by every call (0, FALSE, a null handle
 // or CLR_INVALID comes back) and never dereferenced. A handle of one kind
 // given where another is expected (a pen as a font) is refused the same way.
-// Single-threaded: call from the user-interface thread only.
+// Threads: every call, and every object behind a handle, belongs to the one
+// thread that draws (the user-interface thread): the handle table, fonts,
+// device contexts and their cairo and FreeType objects are never touched by
+// another. The one other thread the graphics layer runs warms fontconfig
+// alone, ahead of the first font (see gdi/font_preload.h).
 
 #include <cstdint>
 

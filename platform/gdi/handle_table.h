@@ -7,7 +7,8 @@
 // An object deleted while a device context still selects it stays in its
 // slot, invisible to every lookup but FindSelected, and is released when the
 // last context lets go of it. Stock objects live as long as the process and
-// cannot be deleted. Single-threaded: the user-interface thread only.
+// cannot be deleted. Like every object of the graphics layer, the table
+// belongs to the drawing thread (see gdi.h).
 
 #include <cstdint>
 #include <memory>

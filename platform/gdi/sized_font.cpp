@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cairo-ft.h>
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 namespace gdi {
@@ -171,12 +170,7 @@ void SizedFont::RenderUprightGlyphs(std::string_view bytes) const {
 
 namespace {
 
-struct FontCache {
-    // Held while a font is looked up or made, by the drawing thread and by a
-    // preload alike: a font being made is waited for, never made twice.
-    std::mutex mutex;
-    RecentCache<SizeKey, std::shared_ptr<const SizedFont>, kSizeCacheSize> sizes;
-};
+using FontCache = RecentCache<SizeKey, std::shared_ptr<const SizedFont>, kSizeCacheSize>;
 
 FontCache& Cache() {
     // Never destroyed, like the handle table whose fonts use it.
@@ -184,40 +178,25 @@ FontCache& Cache() {
     return cache;
 }
 
-// With the cache's lock held; made tells whether the font is new.
-std::shared_ptr<const SizedFont> RealizeLocked(FontCache& cache, const LOGFONTA& lf, bool& made) {
-    std::shared_ptr<const FontFace> face = FindFontFace(FaceRequestFor(lf));
-    const double em = EmPixelsFor(lf.lfHeight, face->Metrics());
-    // The cached sized font holds its face, so the key's pointer stays unique.
-    const SizeKey key{face.get(), em};
-    made = false;
-    if (auto* sized = cache.sizes.Find(key)) {
-        return *sized;
-    }
-    made = true;
-    return cache.sizes.Insert(key, std::make_shared<const SizedFont>(std::move(face), em));
-}
-
 } // namespace
 
 std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
     FontCache& cache = Cache();
-    const std::lock_guard lock(cache.mutex);
-    bool made = false;
-    return RealizeLocked(cache, lf, made);
+    std::shared_ptr<const FontFace> face = FindFontFace(FaceRequestFor(lf));
+    const double em = EmPixelsFor(lf.lfHeight, face->Metrics());
+    // The cached sized font holds its face, so the key's pointer stays unique.
+    const SizeKey key{face.get(), em};
+    if (auto* sized = cache.Find(key)) {
+        return *sized;
+    }
+    return cache.Insert(key, std::make_shared<const SizedFont>(std::move(face), em));
 }
 
 void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText) {
-    FontCache& cache = Cache();
-    const std::lock_guard lock(cache.mutex);
-    bool made = false;
-    const std::shared_ptr<const SizedFont> sized = RealizeLocked(cache, lf, made);
-    // A font that was there already may be in use on another thread, whose
-    // glyph tables only that thread fills.
-    if (made) {
-        sized->LoadAllGlyphs();
-        sized->RenderUprightGlyphs(uprightText);
-    }
+    // Also for a font already in use: what it has loaded is kept.
+    const std::shared_ptr<const SizedFont> sized = RealizeFont(lf);
+    sized->LoadAllGlyphs();
+    sized->RenderUprightGlyphs(uprightText);
 }
 
 } // namespace gdi

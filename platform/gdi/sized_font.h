@@ -2,6 +2,9 @@
 // A face at one pixel size: the cairo scaled font that lays text out at the
 // identity transform (escapement is applied by turning the context, so one
 // scaled font serves every angle) and the whole-pixel metrics of the cell.
+// Sized fonts and their cache belong to the drawing thread: their cairo and
+// FreeType objects are shared by every size of a face and are never touched
+// by another thread.
 
 #include "gdi/cairo_handles.h"
 #include "gdi/font_face.h"
@@ -86,13 +89,12 @@ private:
 };
 
 // The sized font a description asks for, shared with every other font of the
-// same face and size. Never null. Safe to call on any thread; a font another
-// thread is preloading is waited for.
+// same face and size. Never null. Drawing thread only, like every sized font.
 std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf);
 
 // Realises the font and, when it is new, loads all its glyphs and renders the
-// upright images of those of uprightText, before any other thread can see it
-// (see FontPreload).
+// upright images of those of uprightText, so that drawing it later loads and
+// renders none (see FontPreload). Drawing thread only.
 void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText = {});
 
 } // namespace gdi

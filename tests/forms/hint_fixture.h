@@ -74,6 +74,10 @@ protected:
         form->SetShowHint(true);
         button = AddButton("Button1", kButtonBounds, kTwoLines);
         Run(); // shown
+        // What the application does once the form has shown (its fonts made
+        // ahead) runs now, so that the tests count the hint's timers alone.
+        Backend().Wait(0);
+        Run();
     }
 
     void MoveTo(POINT p) { Backend().Move(Window(), p.x, p.y); }
