@@ -155,19 +155,29 @@ def end_to_end(bin_dir, rounds, startup_only):
                 "floor": os.path.join(bin_dir, "press_floor")}
     drop = can_drop_caches()
     cpus, confine = busy_cpus()
+    # The cold start comes last in a round and each round (and the memory runs) begins with an
+    # unmeasured start of each program: a drop of the page cache for one program takes the
+    # other's pages too, which would make its next warm start partly cold.
     runs = [lambda program: probe(probe_binary, "label", program),
-            lambda program: probe_label_busy(probe_binary, program, cpus, confine),
-            lambda program: probe_label_cold(probe_binary, program, drop)]
+            lambda program: probe_label_busy(probe_binary, program, cpus, confine)]
     if not startup_only:
         runs.append(lambda program: probe(probe_binary, "session", program))
+    runs.append(lambda program: probe_label_cold(probe_binary, program, drop))
+
+    def warm_up():
+        for program in programs.values():
+            probe(probe_binary, "label", program)
+
     samples = {name: {} for name in programs}
     load = os.getloadavg()
     for _ in range(rounds):
+        warm_up()
         for run in runs:
             for name, program in programs.items():
                 for key, value in run(program).items():
                     samples[name].setdefault(key, []).append(value)
     if not startup_only:
+        warm_up()
         for name, program in programs.items():
             for key, value in probe(probe_binary, "memory", program).items():
                 samples[name][key] = [value]
