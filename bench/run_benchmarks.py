@@ -16,11 +16,13 @@
   - cold: the page cache dropped right before each exec (press_probe --drop-caches; needs a
     writable /proc/sys/vm/drop_caches, else the figure is said to be warm) and HOME a fresh
     empty folder with XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME unset,
-    so that no user font cache or setting exists;
+    so that no user font cache or setting exists; the cold starts come last in a round, and
+    each round begins with an unmeasured start of both programs, so the other figures stay warm;
 - Capsotta's hint on Xvfb (press_probe hint): from the pointer's rest on Button1 until the hint
   is mapped and painted, less the 500 ms rest, the first hint after start and later ones.
 
---only startup runs the four start-up figures alone (about a minute at 15 rounds).
+--only startup runs the four start-up figures alone, for whoever works on start-up: about 15 s
+at 15 rounds and 40 s at --rounds 45 on this project's machine.
 
 The start-up and memory parts need DISPLAY; scripts/bench runs all of this on a private Xvfb.
 """
