@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the benchmarks of a release build and prints their figures.
 
-  bench/run_benchmarks.py [--rounds N] [--build DIR]
+  bench/run_benchmarks.py [--rounds N] [--build DIR] [--only startup]
 
 - one press's drawing in the graphics interface against plain cairo (gdi_press_benchmark);
 - one FormMouseDown in process on the offscreen platform (swivlet_press_benchmark);
@@ -9,19 +9,38 @@
   back), side by side with a plain XCB + cairo floor program that draws the same: exec to first
   frame and to first label, the first press after 1 s idle, paced presses, a flood of 2,000,
   resident memory after 1,000 and 5,000 presses, shared objects mapped; medians of N rounds;
+- exec to first label under harder conditions, in the same rounds:
+  - with two busy CPUs under the program: two processes spin on two CPUs from before the exec
+    until the probe is done, and the program is confined to those two CPUs (on a machine of
+    more than two), as if it ran on a two-core machine with both cores taken;
+  - cold: the page cache dropped right before each exec (press_probe --drop-caches; needs a
+    writable /proc/sys/vm/drop_caches, else the figure is said to be warm) and HOME a fresh
+    empty folder with XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME unset,
+    so that no user font cache or setting exists; the cold starts come last in a round, and
+    each round begins with an unmeasured start of both programs, so the other figures stay warm;
 - Capsotta's hint on Xvfb (press_probe hint): from the pointer's rest on Button1 until the hint
   is mapped and painted, less the 500 ms rest, the first hint after start and later ones.
+
+--only startup runs the four start-up figures alone, for whoever works on start-up: about 15 s
+at 15 rounds and 40 s at --rounds 45 on this project's machine.
 
 The start-up and memory parts need DISPLAY; scripts/bench runs all of this on a private Xvfb.
 """
 
 import argparse
+import contextlib
+import ctypes
 import json
 import os
+import signal
 import statistics
 import subprocess
 import sys
+import tempfile
+import time
 
+DROP_CACHES = "/proc/sys/vm/drop_caches"
+PR_SET_PDEATHSIG = 1
 
 
 def google_benchmark(binary, repetitions=10):
@@ -35,17 +54,89 @@ def google_benchmark(binary, repetitions=10):
     return medians
 
 
-def probe(probe_binary, mode, program):
+def probe(probe_binary, mode, program, options=(), env=None):
     """One press_probe run: its "name value" lines as a dict."""
-    out = subprocess.run([probe_binary, mode, program], check=True, capture_output=True,
-                         text=True, timeout=120).stdout
+    out = subprocess.run([probe_binary, *options, mode, program], check=True,
+                         capture_output=True, text=True, timeout=120, env=env).stdout
     return {name: float(value) for name, value in (line.split() for line in out.splitlines())}
+
+
+def busy_cpus():
+    """The two CPUs that the busy figure takes (the last two the driver may use), and whether
+    the program is confined to them: on a machine of two it has no others anyway."""
+    allowed = sorted(os.sched_getaffinity(0))
+    return allowed[-2:], len(allowed) > 2
+
+
+def _spinner_setup(cpu, parent):
+    # Dies with the driver however it ends, even by SIGKILL, so that no spinner outlives it.
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_PDEATHSIG)")
+    if os.getppid() != parent:
+        os._exit(1)  # the driver is gone already
+    os.sched_setaffinity(0, {cpu})
+
+
+@contextlib.contextmanager
+def busy_loops(cpus):
+    """One process spinning on each of cpus while the body runs; killed on every way out."""
+    spinners = []
+    try:
+        for cpu in cpus:
+            spinners.append(subprocess.Popen(
+                [sys.executable, "-c", "while True: pass"],
+                preexec_fn=lambda cpu=cpu, parent=os.getpid(): _spinner_setup(cpu, parent)))
+        # The interpreters start before they spin: let them reach the loop first.
+        time.sleep(0.1)
+        yield
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+        for spinner in spinners:
+            spinner.wait()
+
+
+@contextlib.contextmanager
+def empty_home():
+    """An environment whose HOME is a fresh empty folder and whose XDG folders fall in it."""
+    with tempfile.TemporaryDirectory(prefix="bench-home-") as home:
+        env = dict(os.environ, HOME=home)
+        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+            env.pop(name, None)
+        yield env
+
+
+def can_drop_caches():
+    """Whether the page cache can be dropped here: tried once."""
+    try:
+        os.sync()
+        with open(DROP_CACHES, "w") as f:
+            f.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+def probe_label_busy(probe_binary, program, cpus, confine):
+    options = ("--cpus", ",".join(map(str, cpus))) if confine else ()
+    with busy_loops(cpus):
+        figures = probe(probe_binary, "label", program, options)
+    return {key + "_busy": value for key, value in figures.items()}
+
+
+def probe_label_cold(probe_binary, program, drop):
+    with empty_home() as env:
+        figures = probe(probe_binary, "label", program, ("--drop-caches",) if drop else (), env)
+    return {key + "_cold": value for key, value in figures.items()}
 
 
 # The figures of the end-to-end benchmark: (key, what, unit, scale from the probe's unit).
 FIGURES = [
     ("first_frame", "exec -> first frame", "ms", 1e-3),
     ("first_label", "exec -> first label (press 20 ms after the frame)", "ms", 1e-3),
+    ("first_label_busy", "exec -> first label, two busy CPUs under it", "ms", 1e-3),
+    ("first_label_cold", "exec -> first label cold (no page cache, empty HOME)", "ms", 1e-3),
     ("idle_press", "first press after 1 s idle", "ms", 1e-3),
     ("steady_press", "steady press (median of 200 paced)", "ms", 1e-3),
     ("flood_per_press", "flood of 2,000 presses, per press", "us", 1),
@@ -55,30 +146,65 @@ FIGURES = [
 ]
 
 
-def end_to_end(bin_dir, rounds):
+STARTUP = ("first_frame", "first_label", "first_label_busy", "first_label_cold")
+
+
+def end_to_end(bin_dir, rounds, startup_only):
     """Swivlet and the floor program, started alternately so that drift hits both alike;
     medians over the rounds, memory and mappings from one run each."""
     probe_binary = os.path.join(bin_dir, "press_probe")
     programs = {"Swivlet": os.path.join(bin_dir, "Swivlet"),
                 "floor": os.path.join(bin_dir, "press_floor")}
+    drop = can_drop_caches()
+    cpus, confine = busy_cpus()
+    # The cold start comes last in a round and each round (and the memory runs) begins with an
+    # unmeasured start of each program: a drop of the page cache for one program takes the
+    # other's pages too, which would make its next warm start partly cold.
+    runs = [lambda program: probe(probe_binary, "label", program),
+            lambda program: probe_label_busy(probe_binary, program, cpus, confine)]
+    if not startup_only:
+        runs.append(lambda program: probe(probe_binary, "session", program))
+    runs.append(lambda program: probe_label_cold(probe_binary, program, drop))
+
+    def warm_up():
+        for program in programs.values():
+            probe(probe_binary, "label", program)
+
     samples = {name: {} for name in programs}
+    load = os.getloadavg()
     for _ in range(rounds):
-        for mode in ("label", "session"):
+        warm_up()
+        for run in runs:
             for name, program in programs.items():
-                for key, value in probe(probe_binary, mode, program).items():
+                for key, value in run(program).items():
                     samples[name].setdefault(key, []).append(value)
-    for name, program in programs.items():
-        for key, value in probe(probe_binary, "memory", program).items():
-            samples[name][key] = [value]
+    if not startup_only:
+        warm_up()
+        for name, program in programs.items():
+            for key, value in probe(probe_binary, "memory", program).items():
+                samples[name][key] = [value]
     medians = {name: {key: statistics.median(values) for key, values in figures.items()}
                for name, figures in samples.items()}
 
     print(f"== Swivlet end to end on Xvfb against the floor program, medians of {rounds} rounds")
-    print(f"  {'':52s} {'Swivlet':>10s} {'floor':>10s} {'ratio':>7s}")
+    print(f"  load average before and after: {load[0]:.1f}, {os.getloadavg()[0]:.1f} "
+          f"on {os.cpu_count()} CPUs")
+    print(f"  busy: a process spins on each of CPUs {cpus}"
+          + (", the program is confined to them" if confine else ""))
+    if drop:
+        print("  cold: page cache dropped before each exec, HOME an empty folder")
+    else:
+        print(f"  WARNING: {DROP_CACHES} is not writable here: the cold figure ran with the "
+              "page cache WARM (only HOME was an empty folder)")
+    print(f"  {'':56s} {'Swivlet':>10s} {'floor':>10s} {'ratio':>7s}")
     for key, what, unit, scale in FIGURES:
+        if startup_only and key not in STARTUP:
+            continue
+        if key == "first_label_cold" and not drop:
+            what = "exec -> first label, empty HOME (page cache WARM)"
         ours, floor = medians["Swivlet"][key], medians["floor"][key]
         digits = 0 if key == "shared_objects" else (1 if unit in ("us", "MiB") else 2)
-        print(f"  {what:52s} {ours * scale:10.{digits}f} {floor * scale:10.{digits}f} "
+        print(f"  {what:56s} {ours * scale:10.{digits}f} {floor * scale:10.{digits}f} "
               f"{ours / floor:7.2f}  {unit}")
 
 
@@ -91,17 +217,30 @@ def hints(bin_dir, rounds):
             samples.setdefault(key, []).append(value)
     first, later = (statistics.median(samples[key]) / 1e3 for key in ("first_hint", "later_hint"))
     print(f"== Capsotta's hint beyond the 500 ms rest, medians of {rounds} rounds")
-    print(f"  {'first hint after start':52s} {first:10.2f}  ms")
-    print(f"  {'later hints (median of 10 per round)':52s} {later:10.2f}  ms")
-    print(f"  {'first / later':52s} {first / later:10.2f}")
+    print(f"  {'first hint after start':56s} {first:10.2f}  ms")
+    print(f"  {'later hints (median of 10 per round)':56s} {later:10.2f}  ms")
+    print(f"  {'first / later':56s} {first / later:10.2f}")
 
 
 def main():
+    # A SIGTERM unwinds like an exception, so that the spinners are killed and the empty HOME
+    # folders removed on the way out.
+    signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--build", default="build/release")
+    parser.add_argument("--only", choices=["startup"],
+                        help="startup: exec to first frame and to first label, plain, busy and "
+                        "cold, and nothing else")
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
+    startup_only = args.only == "startup"
+    if startup_only and not os.environ.get("DISPLAY"):
+        print("no DISPLAY: the start-up figures need an X server (scripts/with-xvfb gives one)")
+        return 1
+    if startup_only:
+        end_to_end(bin_dir, args.rounds, startup_only=True)
+        return 0
 
     print("== one press's drawing on a 419 x 261 image (medians of 10 repetitions)")
     for name, (value, unit) in google_benchmark(os.path.join(bin_dir, "gdi_press_benchmark")).items():
@@ -116,7 +255,7 @@ def main():
         print("no DISPLAY: end-to-end figures skipped (scripts/bench gives them)")
         return 0
 
-    end_to_end(bin_dir, args.rounds)
+    end_to_end(bin_dir, args.rounds, startup_only=False)
     hints(bin_dir, args.rounds)
     return 0
 

@@ -2,6 +2,8 @@
 // program is started, its window found on the root, input sent through XTEST
 // and the pixels read back from the server.
 //
+//   press_probe [OPTION...] MODE PROGRAM
+//
 //   press_probe label PROGRAM    exec -> first frame, and exec -> first label
 //                                for a press 20 ms after the first frame
 //   press_probe session PROGRAM  the first press after 1 s idle, 200 paced
@@ -14,14 +16,26 @@
 //                                hint after start and (median) for 10 later ones
 //
 // Prints "name value" lines (microseconds, KiB, a count) and stops the program.
+//
+// Options, for start-up under harder conditions:
+//   --cpus N,M,...   the program runs on these CPUs only (the probe does not:
+//                    its polling would compete with what it measures)
+//   --drop-caches    the page cache is dropped right before the exec, after the
+//                    probe itself has loaded, so the program's libraries and
+//                    fonts are read from the disk (needs root)
+// The program gets the probe's environment (HOME, XDG_*) as it is.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <sched.h>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -60,9 +74,73 @@ struct Geometry {
     std::exit(1);
 }
 
+struct StartOptions {
+    std::vector<int> cpus; // empty: wherever the probe may run
+    bool dropCaches = false;
+};
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void DropPageCache() {
+    sync();
+    const Fd fd(open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0 || write(fd.get(), "3\n", 2) != 2) {
+        std::fprintf(stderr, "press_probe: cannot drop the page cache: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+}
+
+// Confines the calling thread to some CPUs while it lives: a child spawned
+// meanwhile inherits the mask, and the probe gets its own back afterwards.
+class CpuConfinement {
+public:
+    explicit CpuConfinement(const std::vector<int>& cpus) : active_(!cpus.empty()) {
+        if (!active_) {
+            return;
+        }
+        if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) {
+            Fail("cannot read the CPU mask");
+        }
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        for (const int cpu : cpus) {
+            CPU_SET(cpu, &mask);
+        }
+        if (sched_setaffinity(0, sizeof mask, &mask) != 0) {
+            Fail("cannot confine to the given CPUs");
+        }
+    }
+    ~CpuConfinement() {
+        if (active_) {
+            sched_setaffinity(0, sizeof saved_, &saved_);
+        }
+    }
+    CpuConfinement(const CpuConfinement&) = delete;
+    CpuConfinement& operator=(const CpuConfinement&) = delete;
+
+private:
+    bool active_;
+    cpu_set_t saved_{};
+};
+
 class Probe {
 public:
-    Probe() : c_(xcb_connect(nullptr, nullptr)) {
+    explicit Probe(const StartOptions& options)
+        : start_(options), c_(xcb_connect(nullptr, nullptr)) {
         if (xcb_connection_has_error(c_)) {
             Fail("cannot open the X display");
         }
@@ -80,6 +158,10 @@ public:
 
     Clock::time_point Start(char* program) {
         char* argv[] = {program, nullptr};
+        if (start_.dropCaches) {
+            DropPageCache();
+        }
+        const CpuConfinement confined(start_.cpus);
         const auto start = Clock::now();
         if (posix_spawn(&pid_, program, nullptr, nullptr, argv, environ) != 0) {
             Fail("cannot start the program");
@@ -300,6 +382,7 @@ private:
         return dark > 2 * (g.width + g.height) + kLabelInk;
     }
 
+    StartOptions start_;
     xcb_connection_t* c_;
     xcb_window_t root_ = XCB_NONE;
     xcb_window_t hint_ = XCB_NONE;
@@ -323,8 +406,8 @@ std::vector<std::pair<int, int>> PressPoints(const Geometry& g) {
     return points;
 }
 
-void Label(char* program) {
-    Probe probe;
+void Label(char* program, const StartOptions& options) {
+    Probe probe(options);
     const auto start = probe.Start(program);
     const auto frame = probe.WaitForFirstFrame();
     std::this_thread::sleep_until(frame + std::chrono::milliseconds(20));
@@ -347,8 +430,8 @@ Clock::duration Flood(Probe& probe, int presses, std::pair<int, int> at, std::pa
     return Clock::now() - start;
 }
 
-void Session(char* program) {
-    Probe probe;
+void Session(char* program, const StartOptions& options) {
+    Probe probe(options);
     probe.Start(program);
     probe.WaitForFirstFrame();
     const auto points = PressPoints(probe.Window());
@@ -399,8 +482,8 @@ std::size_t SharedObjects(pid_t pid) {
     return objects.size();
 }
 
-void Memory(char* program) {
-    Probe probe;
+void Memory(char* program, const StartOptions& options) {
+    Probe probe(options);
     probe.Start(program);
     probe.WaitForFirstFrame();
     const auto points = PressPoints(probe.Window());
@@ -420,8 +503,8 @@ void Memory(char* program) {
 
 // Rests the pointer on Button1 (at 96 dpi: 123, 86, 65 x 24) and waits for
 // its hint; away and back again for each later one.
-void Hint(char* program) {
-    Probe probe;
+void Hint(char* program, const StartOptions& options) {
+    Probe probe(options);
     probe.Start(program);
     probe.WaitForFirstFrame();
     constexpr auto kRest = std::chrono::milliseconds(500);
@@ -450,20 +533,51 @@ void Hint(char* program) {
 
 } // namespace
 
+std::vector<int> ParseCpus(const std::string& list) {
+    std::vector<int> cpus;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string item = list.substr(at, comma - at);
+        char* end = nullptr;
+        const long cpu = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || cpu < 0 || cpu >= CPU_SETSIZE) {
+            Fail("--cpus takes a list of CPU numbers such as 2,3");
+        }
+        cpus.push_back(static_cast<int>(cpu));
+        at = comma + 1;
+    }
+    return cpus;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: press_probe label|session|memory|hint PROGRAM\n");
+    StartOptions options;
+    int arg = 1;
+    for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
+        const std::string option = argv[arg];
+        if (option == "--drop-caches") {
+            options.dropCaches = true;
+        } else if (option == "--cpus" && arg + 1 < argc) {
+            options.cpus = ParseCpus(argv[++arg]);
+        } else {
+            Fail("unknown option");
+        }
+    }
+    if (argc - arg != 2) {
+        std::fprintf(stderr, "usage: press_probe [--cpus N,M,...] [--drop-caches] "
+                             "label|session|memory|hint PROGRAM\n");
         return 2;
     }
-    const std::string mode = argv[1];
+    const std::string mode = argv[arg];
+    char* program = argv[arg + 1];
     if (mode == "label") {
-        Label(argv[2]);
+        Label(program, options);
     } else if (mode == "session") {
-        Session(argv[2]);
+        Session(program, options);
     } else if (mode == "memory") {
-        Memory(argv[2]);
+        Memory(program, options);
     } else if (mode == "hint") {
-        Hint(argv[2]);
+        Hint(program, options);
     } else {
         Fail("unknown mode");
     }
