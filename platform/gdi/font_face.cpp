@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
 #include <utility>
 
@@ -32,23 +31,6 @@ struct FontMatch {
     int slant = FC_SLANT_ROMAN;
 };
 
-// fontconfig loads its configuration and caches once per process, for the
-// first thread that asks; a second thread asking meanwhile would load them
-// again beside it. So the first one loads them here and the other waits for
-// it: the drawing thread for the thread warming fontconfig ahead (which runs
-// at the same priority, so the wait is no longer than the load), never the
-// other way round. Constant-initialised, so no thread can see it unmade.
-constinit std::mutex fontconfigStartup;
-constinit bool fontconfigStarted = false;
-
-void StartFontconfig() {
-    const std::lock_guard lock(fontconfigStartup);
-    if (!fontconfigStarted) {
-        FcInit();
-        fontconfigStarted = true;
-    }
-}
-
 FcPatternPtr RequestPattern(const FaceRequest& request) {
     FcPatternPtr pattern(FcPatternCreate());
     if (!pattern) {
@@ -66,7 +48,6 @@ FcPatternPtr RequestPattern(const FaceRequest& request) {
 // Fontconfig's best match with a file behind it; an empty file when the
 // configuration knows no font at all.
 FontMatch MatchFont(const FaceRequest& request) {
-    StartFontconfig();
     FontMatch match;
     FcPatternPtr pattern = RequestPattern(request);
     if (!pattern) {

@@ -7,8 +7,7 @@
 // Threads: FindFontFace, the cache and every face belong to the drawing
 // thread (cairo and FreeType objects are never shared with another thread).
 // WarmFaceLookup calls fontconfig alone, which is thread-safe by contract,
-// and may run on any thread; fontconfig's start-up is made once, and a
-// thread that needs it while another makes it waits for that one.
+// and may run on any thread.
 
 #include "gdi/cairo_handles.h"
 

@@ -43,6 +43,15 @@ bool RoomForAThread() {
     return limit.rlim_cur > used && limit.rlim_cur - used >= kThreadAddressSpace;
 }
 
+// The warming must not slow the start it runs beside: on a busy machine the
+// drawing thread's way to the first frame goes first. The drawing thread
+// never waits for this one, so its low priority holds nothing up. On Linux a
+// thread has a nice value of its own.
+void RunAtLowerPriority() {
+    constexpr int kNice = 10;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
+}
+
 } // namespace
 
 // The warming thread and what it reads: requests copied for it, and a stop
@@ -80,9 +89,8 @@ private:
         return nullptr;
     }
 
-    // At the drawing thread's priority: the drawing thread waits for the
-    // fontconfig start-up this makes when it needs fontconfig meanwhile.
     void Warm() noexcept {
+        RunAtLowerPriority();
         for (const FaceRequest& request : requests_) {
             if (stop_.load(std::memory_order_relaxed)) {
                 return;

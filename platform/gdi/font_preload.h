@@ -10,10 +10,10 @@
 //    and nothing of this library's but its own copy of the requests, and it
 //    is joined before the preload goes.
 //  - The faces, sizes and glyphs are made on the drawing thread, one font
-//    per MakeNext, which the caller runs in the event loop's idle time. A
-//    drawing thread that needs fontconfig while the warming thread loads its
-//    configuration waits for that load rather than making it twice; the
-//    matches the warming thread has not reached it makes itself.
+//    per MakeNext, which the caller runs in the event loop's idle time. The
+//    drawing thread never waits for the warming thread: what that one has
+//    not finished when fontconfig is needed, fontconfig does again on the
+//    drawing thread (it keeps whichever configuration is loaded first).
 // A thread that cannot be made costs only time: MakeNext does all of it.
 
 #include "gdi/gdi.h"

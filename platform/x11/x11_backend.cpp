@@ -90,13 +90,16 @@ public:
 private:
     // One due timer and one event per turn, so that neither starves the other.
     // Drawing is flushed once the queue is drained, not after every event:
-    // a burst of input costs one flush.
+    // a burst of input costs one flush. A due timer first flushes what the
+    // events before it drew: its work may take a while (the fonts made right
+    // after the first frame), and that frame must not wait for it.
     void RunOnce() {
         Connection& connection = session_->connection;
         connection.ThrowIfBroken();
         bool worked = false;
         LoopFlushes loopFlushes(*session_);
         if (auto callback = timers_.TakeDue(NowMs())) {
+            FlushDrawing();
             (*callback)();
             worked = true;
         }
