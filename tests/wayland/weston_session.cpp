@@ -102,7 +102,7 @@ WestonSession::WestonSession(int width, int height)
                                  "--config=" + (runtimeDir_ / "weston.ini").string(),
                                  "--log=" + (runtimeDir_ / "weston.log").string()},
         options);
-    WaitUntilListening(20s);
+    WaitUntilListening(x11test::kPatience);
 }
 
 WestonSession::~WestonSession() {
