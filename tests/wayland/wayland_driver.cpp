@@ -1,7 +1,6 @@
 #include "wayland_driver.h"
 
 #include <stdexcept>
-#include <thread>
 
 namespace waylandtest {
 namespace {
@@ -120,25 +119,6 @@ std::optional<RgbImage> WaylandDriver::WaitForPixels(const std::function<bool(co
         },
         timeout);
     return met ? std::optional<RgbImage>(image) : std::nullopt;
-}
-
-RgbImage WaylandDriver::WaitForChange(const RgbImage& before) const {
-    std::optional<RgbImage> changed =
-        WaitForPixels([&](const RgbImage& image) { return !(image == before); });
-    if (!changed) {
-        return before;
-    }
-    // Settled: two reads 50 ms apart agree.
-    RgbImage last = *changed;
-    for (int tries = 0; tries < 20; ++tries) {
-        std::this_thread::sleep_for(50ms);
-        RgbImage now = ReadPixels();
-        if (now == last) {
-            return now;
-        }
-        last = std::move(now);
-    }
-    return last;
 }
 
 } // namespace waylandtest
