@@ -52,6 +52,9 @@ public:
     x11test::RgbImage ReadScreenArea(int x, int y, int width, int height) const;
 
 private:
+    // Takes the pointer off the window after a press.
+    void LeaveWindow();
+
     WestonSession& session_;
     x11test::WindowGeometry where_;
 };
