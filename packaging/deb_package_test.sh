@@ -206,14 +206,15 @@ for binary in "$root"/usr/bin/* "$root/usr/$platform_libdir"/*.so; do
     done < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 done
 
-# Each program, started from the unpacked root, shows its window within 10 s
-# and is still running then.
+# Each program, started from the unpacked root, shows its window and is still
+# running then. 300 looks 0.2 s apart only bound a hang: beside the rest of the
+# suite (memcheck among it) a debug build can take many seconds to show.
 show_windows() {
     local root=$1 scratch=$2 status=0 program title pid tries
     while read -r program title; do
         (cd / && exec "$root/usr/bin/$program") >"$scratch/$program.log" 2>&1 &
         pid=$!
-        for ((tries = 0; tries < 50; tries++)); do
+        for ((tries = 0; tries < 300; tries++)); do
             xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && break
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.2
@@ -222,8 +223,8 @@ show_windows() {
             echo "FAIL: $program exited while it should be showing \"$title\"; its output:" >&2
             cat "$scratch/$program.log" >&2
             status=1
-        elif ((tries == 50)); then
-            echo "FAIL: $program showed no window \"$title\" within 10 s; its output:" >&2
+        elif ((tries == 300)); then
+            echo "FAIL: $program showed no window \"$title\" within 60 s; its output:" >&2
             cat "$scratch/$program.log" >&2
             status=1
         else

@@ -51,7 +51,7 @@ std::unique_ptr<x11test::Process> StartSessionBus(std::string& address) {
                                  "--print-address=" + std::to_string(kAddressFd)},
         options);
     close(fds[1]);
-    address = ReadLine(fds[0], 10s);
+    address = ReadLine(fds[0], x11test::kPatience);
     close(fds[0]);
     if (address.empty()) {
         throw std::runtime_error("the session bus did not start: " + bus->Stderr());
@@ -71,7 +71,7 @@ bool AskRegistry(const std::string& address) {
     x11test::Process ask("dbus-send",
                          {"--bus=" + address, "--print-reply", "--dest=org.a11y.atspi.Registry",
                           "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible.GetRole"});
-    const auto status = ask.WaitForExit(5s);
+    const auto status = ask.WaitForExit(x11test::kPatience);
     return status && status->exited && status->code == 0;
 }
 
@@ -95,14 +95,15 @@ AccessibilityBus::AccessibilityBus(const x11test::XDisplay& x) {
             address_.erase(address_.find_last_not_of('\0') + 1); // the launcher's terminator
             return !address_.empty();
         },
-        10s);
+        x11test::kPatience);
     if (!announced) {
         throw std::runtime_error("the accessibility bus was not announced: " + launcher_->Stderr());
     }
-    x11test::WaitUntil([&] { return (busPid_ = FirstChildOf(launcher_->Pid())) > 0; }, 5s);
+    x11test::WaitUntil([&] { return (busPid_ = FirstChildOf(launcher_->Pid())) > 0; },
+                       x11test::kPatience);
     // A client lists the desktop's applications from the registry when it
     // starts; so the registry is started first, as a desktop session does.
-    if (!x11test::WaitUntil([&] { return AskRegistry(address_); }, 10s)) {
+    if (!x11test::WaitUntil([&] { return AskRegistry(address_); }, x11test::kPatience)) {
         throw std::runtime_error("the accessibility registry did not start");
     }
 }

@@ -153,7 +153,7 @@ TEST_P(EitherProgram, ShowsItsWindowAsAnActiveFrameWhereTheWindowIs) {
 TEST_P(EitherProgram, LeavesTheRegistryWhenItEnds) {
     ASSERT_TRUE(StartOnBus(GetParam()));
     x_->SendDeleteWindow(window_);
-    const auto status = Program().WaitForExit(10s);
+    const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << Program().Stderr();
     EXPECT_TRUE(client_->WaitFor([&] { return client_->ApplicationCount(GetParam().name) == 0; }))
@@ -171,7 +171,7 @@ TEST_P(EitherProgram, RunsOnQuietlyWhenTheBusIsKilled) {
     WaitForChange(window_, before);
     EXPECT_TRUE(Program().Running());
     x_->SendDeleteWindow(window_);
-    const auto status = Program().WaitForExit(10s);
+    const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
     EXPECT_EQ(Program().Stderr(), "");
@@ -184,7 +184,7 @@ TEST_P(EitherProgram, AnUnknownObjectGetsAnErrorReply) {
                          {"--bus=" + bus_->Address(), "--print-reply",
                           "--dest=" + BusName(application.get()), "/org/a11y/atspi/accessible/4242",
                           "org.a11y.atspi.Accessible.GetRole"});
-    const auto status = ask.WaitForExit(10s);
+    const auto status = ask.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->exited && status->code == 0) << ask.Stdout();
     EXPECT_NE(ask.Stderr().find("Error"), std::string::npos) << ask.Stderr();
@@ -389,7 +389,7 @@ TEST_P(WithoutABus, TheProgramRunsQuietlyWithoutTheLayer) {
         EXPECT_EQ(maps.find("libdbus-1"), std::string::npos) << "D-Bus is mapped";
     }
     x_->SendDeleteWindow(window);
-    const auto status = Program().WaitForExit(10s);
+    const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
     EXPECT_EQ(Program().Stderr(), "");

@@ -3,6 +3,8 @@
 // use, with small owning wrappers and event recording. One client per test
 // process (libatspi connects once); events arrive while Pump or WaitFor runs.
 
+#include "patience.h"
+
 #include <atspi/atspi.h>
 #include <chrono>
 #include <functional>
@@ -51,7 +53,7 @@ public:
     void Pump();
     // Pumps until condition holds or timeout passes; false on timeout.
     bool WaitFor(const std::function<bool()>& condition,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                 std::chrono::milliseconds timeout = x11test::kPatience);
 
 private:
     static void OnEvent(AtspiEvent* event, void* self);

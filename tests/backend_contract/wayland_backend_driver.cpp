@@ -78,7 +78,7 @@ POINT WaylandDriver::OnScreen(const forms::BackendWindow& window, int x, int y) 
             },
             // Generous: a sanitizer build on two busy cores reads and scans
             // the screen a few times a second only.
-            20s);
+            x11test::kPatience);
         if (!found) {
             screen.WritePng("wayland-contract-window-not-found.png");
             throw std::runtime_error("no client area of " + std::to_string(size.cx) + " x " +
@@ -154,7 +154,7 @@ COLORREF WaylandDriver::PixelAt(const forms::BackendWindow& window, int x, int y
             }
             return shown == drawn;
         },
-        10s);
+        x11test::kPatience);
     return RGB(shown.r, shown.g, shown.b);
 }
 

@@ -3,8 +3,6 @@
 
 #include "program_fixture.h"
 
-#include <thread>
-
 namespace e2e {
 namespace {
 
@@ -35,26 +33,33 @@ protected:
         }
     }
 
-    // Rests the pointer on a point of the client area and returns the hint
-    // windows once one has shown and painted; none when none showed within
-    // a second and a half (a hint shows after half a second).
-    std::vector<x11test::PopupWindow> RestOn(int x, int y) {
-        x_->MovePointerTo(window_, x, y);
+    // Rests the pointer on the button and waits for its hint window, painted
+    // with its text on the given number of lines; returns the popup windows
+    // seen last, so that a failure shows what came instead.
+    std::vector<x11test::PopupWindow> HintOf(const ButtonPlace& b, int lines) {
+        x_->MovePointerTo(window_, b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
         std::vector<x11test::PopupWindow> popups;
         x11test::WaitUntil(
             [&] {
                 popups = Popups();
-                return !popups.empty();
+                if (popups.size() != 1) {
+                    return false;
+                }
+                const RgbImage& pixels = popups.front().pixels;
+                return pixels.Width() > 2 && pixels.Height() > 2 &&
+                       pixels.PixelAt(pixels.Width() - 2, pixels.Height() - 2) ==
+                           x11test::Rgb{255, 255, 225} &&
+                       TextBands(pixels) == lines;
             },
-            1500ms);
-        if (!popups.empty()) {
-            std::this_thread::sleep_for(150ms);
-            popups = Popups();
-        }
+            x11test::kPatience);
         return popups;
     }
-    std::vector<x11test::PopupWindow> RestOn(const ButtonPlace& b) {
-        return RestOn(b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
+    // Rests the pointer on a point of the client area; whether a popup
+    // window showed. No event says that a hint will not come, so it looks
+    // for three times as long as a hint takes to show (half a second).
+    bool AnyPopupOnRest(int x, int y) {
+        x_->MovePointerTo(window_, x, y);
+        return x11test::WaitUntil([&] { return !Popups().empty(); }, 1500ms);
     }
 
     std::vector<x11test::PopupWindow> Popups() const { return x_->PopupWindows(); }
@@ -119,11 +124,13 @@ class CapsottaHints : public CapsottaTest, public testing::WithParamInterface<Hi
 
 TEST_P(CapsottaHints, RestingOnAButtonShowsItsHintOnItsLines) {
     const HintCase& c = GetParam();
-    const auto popups = RestOn(*c.button);
     if (c.lines == 0) {
-        EXPECT_TRUE(popups.empty()) << c.button->name << " shows a hint";
+        EXPECT_FALSE(AnyPopupOnRest(c.button->Left() + c.button->Width() / 2,
+                                    c.button->Top() + c.button->Height() / 2))
+            << c.button->name << " shows a hint";
         return;
     }
+    const auto popups = HintOf(*c.button, c.lines);
     ASSERT_EQ(popups.size(), 1u) << "no hint window over " << c.button->name;
     const x11test::PopupWindow& hint = popups.front();
     EXPECT_EQ(x_->Title(hint.window), c.text);
@@ -147,13 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HintCase>& param) { return param.param.button->name; });
 
 TEST_F(CapsottaTest, TheFreeAreaShowsNoHint) {
-    EXPECT_TRUE(RestOn(Scaled(300), Scaled(220)).empty());
+    EXPECT_FALSE(AnyPopupOnRest(Scaled(300), Scaled(220)));
 }
 
 TEST_F(CapsottaTest, AHintGoesWhenThePointerLeaves) {
-    ASSERT_EQ(RestOn(kButton1).size(), 1u);
+    ASSERT_EQ(HintOf(kButton1, 2).size(), 1u);
     x_->MovePointerTo(window_, Scaled(300), Scaled(220));
-    EXPECT_TRUE(x11test::WaitUntil([&] { return Popups().empty(); }, 2s));
+    EXPECT_TRUE(x11test::WaitUntil([&] { return Popups().empty(); }, x11test::kPatience));
 }
 
 TEST_F(CapsottaTest, TabWalksTheButtonsInTabOrderAndBack) {
@@ -161,11 +168,11 @@ TEST_F(CapsottaTest, TabWalksTheButtonsInTabOrderAndBack) {
     const std::vector<const ButtonPlace*> forward = {&kButton2, &kButton3, &kButton1};
     for (const ButtonPlace* next : forward) {
         x_->PressKey(x11test::KeyName::Tab);
-        EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == next; }, 2s))
+        EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == next; }, x11test::kPatience))
             << "Tab did not move the focus to " << next->name;
     }
     x_->PressKey(x11test::KeyName::Tab, {.shift = true});
-    EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == &kButton3; }, 2s))
+    EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == &kButton3; }, x11test::kPatience))
         << "Shift+Tab did not go back to Button3";
 }
 
@@ -173,7 +180,8 @@ TEST_F(CapsottaTest, PressingAButtonChangesNothingButFocusAndLook) {
     const RgbImage before = x_->WaitUntilPainted(window_);
     for (const ButtonPlace* b : {&kButton3, &kButton2}) {
         x_->Click(window_, b->Left() + 10, b->Top() + 10);
-        EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == b; }, 2s)) << b->name;
+        EXPECT_TRUE(x11test::WaitUntil([&] { return Focused() == b; }, x11test::kPatience))
+            << b->name;
     }
     x_->PressKey(x11test::KeyName::Space);
     x_->PressKey(x11test::KeyName::Return);
@@ -200,8 +208,8 @@ TEST_F(CapsottaTest, PressingAButtonChangesNothingButFocusAndLook) {
 
 TEST_F(CapsottaTest, ClosingTheWindowEndsTheProgram) {
     x_->SendDeleteWindow(window_);
-    const auto status = Program().WaitForExit(1s);
-    ASSERT_TRUE(status) << "still running a second after WM_DELETE_WINDOW";
+    const auto status = Program().WaitForExit(x11test::kPatience);
+    ASSERT_TRUE(status) << "still running after WM_DELETE_WINDOW";
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
     EXPECT_EQ(Program().Stderr(), "");
 }

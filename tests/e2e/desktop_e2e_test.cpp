@@ -54,11 +54,19 @@ public:
         bool mappedBefore; // the window asked about was mapped when it came
     };
 
-    // The messages that came within the time, each with whether window had
-    // been mapped before it.
-    std::vector<Message> Messages(xcb_window_t window, std::chrono::milliseconds within) {
-        const auto deadline = std::chrono::steady_clock::now() + within;
+    // The messages that came, each with whether window had been mapped
+    // before it: once count of them have come (a bound for a hang aside),
+    // then those that come within linger after, such as a second one that
+    // should not be there.
+    std::vector<Message> Messages(xcb_window_t window, std::size_t count,
+                                  std::chrono::milliseconds linger) {
+        auto deadline = std::chrono::steady_clock::now() + x11test::kPatience;
+        bool counted = false;
         while (std::chrono::steady_clock::now() < deadline) {
+            if (!counted && complete_.size() >= count) {
+                counted = true;
+                deadline = std::chrono::steady_clock::now() + linger;
+            }
             Reply<xcb_generic_event_t> event(xcb_poll_for_event(connection_.get()));
             if (!event) {
                 std::this_thread::sleep_for(10ms);
@@ -199,7 +207,7 @@ TEST_P(Launch, TheWindowCarriesTheIdAndTheLaunchEndsOnceItIsMapped) {
     const xcb_window_t window =
         Start(CAPSOTTA_PATH, kTitle, {},
               {c.id ? "DESKTOP_STARTUP_ID=" + *c.id : std::string("DESKTOP_STARTUP_ID")});
-    const auto messages = watcher.Messages(window, 500ms);
+    const auto messages = watcher.Messages(window, c.id ? 1 : 0, 500ms);
     if (!c.id) {
         EXPECT_TRUE(messages.empty()) << messages.front().text;
         EXPECT_EQ(PropertyType(window, "_NET_STARTUP_ID"), "");

@@ -39,7 +39,7 @@ class EitherProgram : public ProgramTest, public testing::WithParamInterface<Pro
 void RunClient(const std::string& display, const std::string& client,
                std::vector<std::string> arguments) {
     x11test::Process process(client, std::move(arguments), {{"DISPLAY=" + display}});
-    const auto status = process.WaitForExit(10s);
+    const auto status = process.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << client << " hangs";
     ASSERT_TRUE(status->exited && status->code == 0)
         << client << ": " << status->Describe() << " " << process.Stderr();
@@ -47,7 +47,7 @@ void RunClient(const std::string& display, const std::string& client,
 
 // The program ended with status 1 and said one line that mentions what.
 void ExpectOneLineAndStatus1(x11test::Process& program, const std::string& mentions) {
-    const auto status = program.WaitForExit(10s);
+    const auto status = program.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
     const std::string& said = program.Stderr();
@@ -68,7 +68,7 @@ TEST_P(EitherProgram, RefusesAScreenTheServerDoesNotHave) {
 TEST_P(EitherProgram, EndsWithAClearLineWhenTheXServerIsKilled) {
     Start(GetParam().path, GetParam().title);
     server_->Kill();
-    const auto status = Program().WaitForExit(5s);
+    const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "hangs after the X server went away";
     EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
     const std::string& said = Program().Stderr();
@@ -83,17 +83,18 @@ TEST_P(EitherProgram, RunsWithoutAnyFont) {
         Start(GetParam().path, GetParam().title, {}, {"FONTCONFIG_FILE=" + config.string()});
     // A press still draws what needs no font (Swivlet's marker) and moves the
     // focus (Capsotta's buttons); then the window still closes cleanly.
-    const RgbImage before = x_->Capture(window);
+    const RgbImage before = x_->WaitUntilPainted(window);
     x_->Click(window, 150, 97);
     x_->PressKey(x11test::KeyName::Tab);
-    std::this_thread::sleep_for(300ms);
-    const RgbImage after = x_->WaitUntilPainted(window);
     if (GetParam().name == std::string("Swivlet")) {
-        EXPECT_EQ(after.PixelAt(150, 97), kBlack);
+        EXPECT_NO_THROW(x_->WaitForPixels(
+            window, [](const RgbImage& now) { return now.PixelAt(150, 97) == kBlack; }));
+    } else {
+        EXPECT_NO_THROW(WaitForChange(window, before)) << "the focus did not move";
     }
     EXPECT_TRUE(Program().Running());
     x_->SendDeleteWindow(window);
-    const auto status = Program().WaitForExit(5s);
+    const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << Program().Stderr();
 }
@@ -109,13 +110,13 @@ TEST_P(EitherProgram, TenInstancesRunAtOnce) {
             windows = x_->FindWindowsByTitle(GetParam().title);
             return windows.size() == 10;
         },
-        20s))
+        x11test::kPatience))
         << windows.size() << " windows";
     for (xcb_window_t w : windows) {
         x_->SendDeleteWindow(w);
     }
     for (auto& process : processes_) {
-        const auto status = process->WaitForExit(10s);
+        const auto status = process->WaitForExit(x11test::kPatience);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
     }
@@ -158,7 +159,7 @@ TEST_P(EitherProgram, TakesAnImplausibleResolutionAsNotSet) {
         EXPECT_EQ(where.width, 435 - 16);
         EXPECT_EQ(where.height, 300 - 39);
         x_->SendDeleteWindow(window);
-        ASSERT_TRUE(program.WaitForExit(5s));
+        ASSERT_TRUE(program.WaitForExit(x11test::kPatience));
         ASSERT_TRUE(x_->WaitUntilGone(window));
     }
 }
@@ -279,7 +280,7 @@ TEST_P(DirectColorScreen, DrawsOnATrueColorVisualBesideIt) {
                   (x11test::Rgb{255, 255, 225}));
     }
     x_->SendDeleteWindow(window);
-    const auto status = Program().WaitForExit(5s);
+    const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
     EXPECT_EQ(Program().Stderr(), "");
@@ -328,7 +329,7 @@ TEST_P(ClosedStandardDescriptor, IsHeldOnDevNullAndTheProgramWorks) {
             [](const std::vector<x11test::PopupWindow>& popups) { return popups.size() == 1; }));
     }
     x_->SendDeleteWindow(window);
-    const auto status = process.WaitForExit(5s);
+    const auto status = process.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << process.Stderr();
 }
@@ -371,7 +372,7 @@ TEST_F(ProgramTest, AHintWindowThatAnotherClientDestroyedIsMadeAnew) {
     EXPECT_TRUE(third.pixels == first.pixels) << "the hint made anew looks otherwise";
 
     x_->SendDeleteWindow(window);
-    const auto status = Program().WaitForExit(5s);
+    const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
     EXPECT_EQ(Program().Stderr(), "") << "an X error reached the user";

@@ -30,7 +30,7 @@ void PressMany(x11test::XDisplay& x, xcb_window_t window, int from, int count) {
                 static_cast<x11test::MouseButton>(1 + i % 3));
     }
     x.Sync();
-    x.WaitUntilPainted(window, 60s);
+    x.WaitUntilPainted(window);
 }
 
 TEST_F(ProgramTest, FiveThousandPressesLeaveSwivletDrawingInFlatMemory) {

@@ -1,7 +1,6 @@
 #include "wayland_driver.h"
 
 #include <stdexcept>
-#include <thread>
 
 namespace waylandtest {
 namespace {
@@ -69,18 +68,30 @@ WaylandDriver::WaylandDriver(WestonSession& session, int width, int height, Rgb 
     where_ = *found;
 }
 
+void WaylandDriver::LeaveWindow() {
+    // Onto weston's desktop first, at the output's corner farthest from the
+    // window, where no part of its frame reaches (the window with its frame
+    // is less than half the output's size), then off weston's window. Now and
+    // then weston misses the pointer leaving its X window right after a press
+    // (the client gets no wl_pointer.leave) and goes on drawing the pointer
+    // where it last saw it: that must not be over the client area.
+    const int x = where_.x + where_.width / 2 > session_.Width() / 2 ? 2 : session_.Width() - 3;
+    const int y = where_.y + where_.height / 2 > session_.Height() / 2 ? 2 : session_.Height() - 3;
+    session_.X().MovePointer(x, y);
+    session_.ParkPointer();
+}
+
 void WaylandDriver::Press(int x, int y, x11test::MouseButton button, x11test::Held held) {
     session_.X().Click(session_.X().Root(), where_.x + x, where_.y + y, button, held);
-    // Off weston's window, so that its pointer does not cover what the
-    // press drew.
-    session_.ParkPointer();
+    // So that weston's pointer does not cover what the press drew.
+    LeaveWindow();
 }
 
 void WaylandDriver::Burst(const std::vector<ClientPoint>& points) {
     for (const ClientPoint at : points) {
         session_.X().Click(session_.X().Root(), where_.x + at.x, where_.y + at.y);
     }
-    session_.ParkPointer();
+    LeaveWindow();
 }
 
 void WaylandDriver::Move(int x, int y) {
@@ -120,25 +131,6 @@ std::optional<RgbImage> WaylandDriver::WaitForPixels(const std::function<bool(co
         },
         timeout);
     return met ? std::optional<RgbImage>(image) : std::nullopt;
-}
-
-RgbImage WaylandDriver::WaitForChange(const RgbImage& before) const {
-    std::optional<RgbImage> changed =
-        WaitForPixels([&](const RgbImage& image) { return !(image == before); });
-    if (!changed) {
-        return before;
-    }
-    // Settled: two reads 50 ms apart agree.
-    RgbImage last = *changed;
-    for (int tries = 0; tries < 20; ++tries) {
-        std::this_thread::sleep_for(50ms);
-        RgbImage now = ReadPixels();
-        if (now == last) {
-            return now;
-        }
-        last = std::move(now);
-    }
-    return last;
 }
 
 } // namespace waylandtest

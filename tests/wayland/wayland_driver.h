@@ -30,7 +30,7 @@ public:
     // Waits until a client area of the size and colour shows; throws on
     // timeout, with a picture of the screen written for the failure.
     WaylandDriver(WestonSession& session, int width, int height, x11test::Rgb colour,
-                  std::chrono::milliseconds timeout = 10s);
+                  std::chrono::milliseconds timeout = x11test::kPatience);
 
     const x11test::WindowGeometry& Where() const { return where_; }
 
@@ -42,18 +42,19 @@ public:
     void Key(x11test::KeyName key, x11test::Held held = {});
     // The client area as the screen shows it now.
     x11test::RgbImage ReadPixels() const;
-    // Waits until the client area satisfies the predicate; the last image
-    // either way.
+    // Waits until the client area satisfies the predicate; nothing on a
+    // timeout.
     std::optional<x11test::RgbImage>
     WaitForPixels(const std::function<bool(const x11test::RgbImage&)>& ok,
-                  std::chrono::milliseconds timeout = 5s) const;
-    // Waits until the client area differs from before, then settles.
-    x11test::RgbImage WaitForChange(const x11test::RgbImage& before) const;
+                  std::chrono::milliseconds timeout = x11test::kPatience) const;
     // A part of the screen around the window, in client coordinates (for
     // popups and decorations outside the client area).
     x11test::RgbImage ReadScreenArea(int x, int y, int width, int height) const;
 
 private:
+    // Takes the pointer off the window after a press.
+    void LeaveWindow();
+
     WestonSession& session_;
     x11test::WindowGeometry where_;
 };

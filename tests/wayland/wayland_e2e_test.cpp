@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace waylandtest {
 namespace {
@@ -94,17 +93,38 @@ void ExpectPressDrawn(const RgbImage& before, const RgbImage& after, int x, int 
         << FormatAngleLabel(A, format) << " at " << x << "," << y;
 }
 
+// Waits until the screen shows the press at (x, y), marker and label, then
+// checks it. Any change is no sign of the press: weston draws its pointer at
+// the pressed point with the next frame, and that frame can come before the
+// one with the press, or the one without the pointer once it is parked. On
+// a hang the last frame is checked, so that the failure says what is wrong.
+RgbImage WaitForPress(const WaylandDriver& window, const RgbImage& before, int x, int y,
+                      std::int32_t A, const runtime::NumberFormat& format = {}) {
+    const auto shown = [&](const RgbImage& after) {
+        for (int py = y - 1; py <= y; ++py) {
+            for (int px = x - 1; px <= x; ++px) {
+                if (after.PixelAt(px, py) != kBlack) {
+                    return false;
+                }
+            }
+        }
+        const e2e::Comparison c = e2e::ComparePress(before, after, x, y, A, format, -16);
+        return c.inked > 40 && c.mismatched <= c.Tolerated();
+    };
+    const RgbImage after = window.WaitForPixels(shown).value_or(window.ReadPixels());
+    ExpectPressDrawn(before, after, x, y, A, format);
+    return after;
+}
+
 TEST_P(SwivletOnWeston, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
     const PressCase& c = GetParam();
     WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     const std::vector<std::int32_t> draws = e2e::FirstDraws(2);
     const RgbImage bare = window.ReadPixels();
     window.Press(60, 200, MouseButton::Left);
-    const RgbImage first = window.WaitForChange(bare);
-    ExpectPressDrawn(bare, first, 60, 200, draws[0]);
+    const RgbImage first = WaitForPress(window, bare, 60, 200, draws[0]);
     window.Press(c.x, c.y, c.button, c.held);
-    const RgbImage second = window.WaitForChange(first);
-    ExpectPressDrawn(first, second, c.x, c.y, draws[1]);
+    const RgbImage second = WaitForPress(window, first, c.x, c.y, draws[1]);
     // The first press's marks are still there after the second frame.
     EXPECT_EQ(second.PixelAt(59, 199), kBlack) << "the second frame lost the first press";
     EXPECT_TRUE(program_->Running());
@@ -149,8 +169,8 @@ TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
         Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"LC_ALL=de_DE.UTF-8"});
     const RgbImage before = window.ReadPixels();
     window.Press(150, 130);
-    ExpectPressDrawn(before, window.WaitForChange(before), 150, 130, e2e::FirstDraws(1).front(),
-                     runtime::NumberFormat{',', ','});
+    WaitForPress(window, before, 150, 130, e2e::FirstDraws(1).front(),
+                 runtime::NumberFormat{',', ','});
 }
 
 TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
@@ -158,11 +178,12 @@ TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     WaylandDriver& window =
         Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"FONTCONFIG_FILE=" + config.string()});
-    const RgbImage before = window.ReadPixels();
     window.Press(150, 97);
-    EXPECT_EQ(window.WaitForChange(before).PixelAt(150, 97), kBlack);
+    EXPECT_TRUE(window.WaitForPixels([](const RgbImage& image) {
+        return image.PixelAt(149, 96) == kBlack && image.PixelAt(150, 97) == kBlack;
+    })) << "no marker";
     ClickCloseButton();
-    const auto status = program_->WaitForExit(5s);
+    const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
     EXPECT_TRUE(status->exited && status->code == 0)
         << status->Describe() << "; it wrote: " << program_->Stderr();
@@ -171,7 +192,7 @@ TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
 TEST_F(OnWeston, LosingTheCompositorEndsWithOneLineAndStatus1) {
     Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     session_->KillCompositor();
-    const auto status = program_->WaitForExit(5s);
+    const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "hangs after the compositor went away";
     EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
     const std::string& said = program_->Stderr();
@@ -203,7 +224,7 @@ TEST_F(OnWeston, TheWaylandBackendIsLoadedOnWaylandOnly) {
         const xcb_window_t window = session_->X().WaitForWindow("Rotierte Schrift");
         EXPECT_FALSE(MapsWaylandLibraries(onX11.Pid()));
         onX11.Kill();
-        EXPECT_TRUE(session_->X().WaitUntilGone(window, 2s));
+        EXPECT_TRUE(session_->X().WaitUntilGone(window));
     }
 }
 
@@ -227,7 +248,7 @@ TEST_P(ForcedBackend, ThatCannotStartGivesOneLineNamingItAndStatus1) {
     std::vector<std::string> environment = c.environment;
     environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
     Process program(SWIVLET_PATH, {}, Process::Options{environment});
-    const auto status = program.WaitForExit(5s);
+    const auto status = program.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
     const std::string& said = program.Stderr();
@@ -318,18 +339,31 @@ TEST_P(CapsottaHintsOnWeston, RestingOnAButtonShowsItsHintBelowThePointer) {
     window.Move(x, y);
     // The hint's corner is 20 pixels below the pointer, in its column.
     const auto shows = [&] { return window.ReadScreenArea(x, y + 20, 4, 4).PixelAt(2, 2); };
-    const bool shown = x11test::WaitUntil([&] { return shows() == kHintBack; }, 1500ms);
     if (c.lines == 0) {
-        EXPECT_FALSE(shown) << c.button->name << " shows a hint";
+        // No event says that a hint will not come: look for three times as
+        // long as a hint takes to show.
+        EXPECT_FALSE(x11test::WaitUntil([&] { return shows() == kHintBack; }, 1500ms))
+            << c.button->name << " shows a hint";
         return;
     }
-    ASSERT_TRUE(shown) << "no hint below the pointer over " << c.button->name;
-    std::this_thread::sleep_for(100ms); // its text, drawn in the same frame, settles
-    const RgbImage hint = HintAt(window.ReadScreenArea(x, y + 20, 300, 120));
-    EXPECT_EQ(TextBands(hint), c.lines);
+    // The frame that shows the hint with its text on all its lines; on a
+    // hang, what showed last is checked.
+    RgbImage hint;
+    const bool shown = x11test::WaitUntil(
+        [&] {
+            if (shows() != kHintBack) {
+                return false;
+            }
+            hint = HintAt(window.ReadScreenArea(x, y + 20, 300, 120));
+            return TextBands(hint) == c.lines;
+        },
+        x11test::kPatience);
+    ASSERT_TRUE(hint.Width() > 0) << "no hint below the pointer over " << c.button->name;
+    EXPECT_TRUE(shown) << TextBands(hint) << " lines of text in the hint";
     EXPECT_GT(hint.Width(), 60);
     // It goes after its time-out of 2.5 s.
-    EXPECT_TRUE(x11test::WaitUntil([&] { return shows() != kHintBack; }, 4s)) << "the hint stays";
+    EXPECT_TRUE(x11test::WaitUntil([&] { return shows() != kHintBack; }, x11test::kPatience))
+        << "the hint stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, CapsottaHintsOnWeston,
@@ -369,7 +403,7 @@ TEST_F(OnWeston, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
     window.Key(KeyName::Return);
     EXPECT_TRUE(program_->Running());
     ClickCloseButton();
-    const auto status = program_->WaitForExit(5s);
+    const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
     EXPECT_TRUE(status->exited && status->code == 0)
         << status->Describe() << "; it wrote: " << program_->Stderr();

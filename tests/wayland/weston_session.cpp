@@ -81,7 +81,7 @@ bool WestonSession::Available() {
 }
 
 WestonSession::WestonSession(int width, int height)
-    : runtimeDir_(MakeRuntimeDir()), socketName_("swivlet-test"), height_(height) {
+    : runtimeDir_(MakeRuntimeDir()), socketName_("swivlet-test"), width_(width), height_(height) {
     // The screen is a strip taller than weston's window, and the pointer
     // waits on that strip: weston takes pointer input only after the pointer
     // has entered its window, which it never does if it starts inside.
@@ -102,7 +102,7 @@ WestonSession::WestonSession(int width, int height)
                                  "--config=" + (runtimeDir_ / "weston.ini").string(),
                                  "--log=" + (runtimeDir_ / "weston.log").string()},
         options);
-    WaitUntilListening(20s);
+    WaitUntilListening(x11test::kPatience);
 }
 
 WestonSession::~WestonSession() {

@@ -28,6 +28,10 @@ public:
     std::vector<std::string> ClientEnvironment() const;
     const std::string& SocketName() const { return socketName_; }
     x11test::XDisplay& X() const { return *x_; }
+    // The size of weston's output, which its X window shows at the screen's
+    // top-left corner.
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     // Moves the pointer off weston's window, onto a strip of the screen
     // below it: the compositor draws no pointer then.
     void ParkPointer();
@@ -42,6 +46,7 @@ private:
 
     std::filesystem::path runtimeDir_;
     std::string socketName_;
+    int width_;
     int height_;
     std::unique_ptr<x11test::XvfbServer> xvfb_;
     std::unique_ptr<x11test::XDisplay> x_;

@@ -32,7 +32,7 @@ TEST_F(X11BackendTest, ChildLiesInParentClientAreaAndPopupOnTheScreen) {
 
     const WindowGeometry client = x_->Geometry(XWindowOf());
     // The popup is unmanaged (override-redirect) and mapped.
-    const auto popups = x_->WaitForPopups([](const auto& p) { return p.size() == 1; }, 5s);
+    const auto popups = x_->WaitForPopups([](const auto& p) { return p.size() == 1; });
     EXPECT_EQ(popups[0].geometry, (WindowGeometry{600, 400, 120, 40}));
     EXPECT_EQ(child->ClientSize().cx, 75);
     EXPECT_EQ(child->ClientSize().cy, 25);
@@ -96,7 +96,7 @@ TEST_F(X11BackendTest, ALaunchIdLeavesTheEnvironmentWithTheBackend) {
     const auto backend = x11::MakeX11Backend();
     EXPECT_EQ(std::getenv("DESKTOP_STARTUP_ID"), nullptr);
     Process child("env", {});
-    ASSERT_TRUE(child.WaitForExit(5s));
+    ASSERT_TRUE(child.WaitForExit(x11test::kPatience));
     EXPECT_EQ(child.Stdout().find("DESKTOP_STARTUP_ID"), std::string::npos) << child.Stdout();
 }
 

@@ -3,6 +3,8 @@
 // captured, waited for with a timeout, and killed if it is still running when
 // the object goes away.
 
+#include "patience.h"
+
 #include <chrono>
 #include <optional>
 #include <string>

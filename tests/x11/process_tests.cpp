@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 TEST(ProcessTest, ExitCodeAndOutputAreCaptured) {
     Process child("sh", {"-c", "echo out; echo err >&2; exit 3"});
-    const auto status = child.WaitForExit(10s);
+    const auto status = child.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 3);
@@ -30,7 +30,7 @@ TEST(ProcessTest, EnvironmentChangesSetReplaceAndRemove) {
     Process child(
         "sh", {"-c", "echo \"$X11TEST_KEPT ${X11TEST_GONE-unset} $X11TEST_CHANGED $X11TEST_NEW\""},
         {.environment = {"X11TEST_GONE", "X11TEST_CHANGED=new", "X11TEST_NEW=a=b"}});
-    ASSERT_TRUE(child.WaitForExit(10s));
+    ASSERT_TRUE(child.WaitForExit(x11test::kPatience));
     EXPECT_EQ(child.Stdout(), "kept unset new a=b\n");
 }
 

@@ -4,6 +4,7 @@
 // XTEST. Every failure throws std::runtime_error with a message that says
 // what was being looked for.
 
+#include "patience.h"
 #include "rgb_image.h"
 
 #include <chrono>
@@ -73,7 +74,7 @@ public:
     std::vector<xcb_window_t> FindWindowsByTitle(std::string_view title) const;
     // Waits until a window with the title exists; throws on timeout.
     xcb_window_t WaitForWindow(std::string_view title,
-                               std::chrono::milliseconds timeout = 10s) const;
+                               std::chrono::milliseconds timeout = kPatience) const;
     // _NET_WM_NAME (UTF-8), or WM_NAME when that is missing.
     std::string Title(xcb_window_t window) const;
     // The bytes of a property of any type; empty when it is missing.
@@ -82,17 +83,19 @@ public:
     std::vector<std::uint32_t> Property32(xcb_window_t window, std::string_view property) const;
     bool IsViewable(xcb_window_t window) const;
     bool Exists(xcb_window_t window) const;
-    void WaitUntilViewable(xcb_window_t window, std::chrono::milliseconds timeout = 10s) const;
+    void WaitUntilViewable(xcb_window_t window,
+                           std::chrono::milliseconds timeout = kPatience) const;
     // Viewable, and its pixels have stopped changing (two reads 50 ms apart
     // agree); throws on timeout.
-    RgbImage WaitUntilPainted(xcb_window_t window, std::chrono::milliseconds timeout = 10s) const;
+    RgbImage WaitUntilPainted(xcb_window_t window,
+                              std::chrono::milliseconds timeout = kPatience) const;
     // Waits until the client area's pixels satisfy the predicate; throws on
     // timeout, after writing the last image to failurePng when one is named.
     RgbImage WaitForPixels(xcb_window_t window, const std::function<bool(const RgbImage&)>& ok,
-                           std::chrono::milliseconds timeout = 10s,
+                           std::chrono::milliseconds timeout = kPatience,
                            const std::string& failurePng = {}) const;
     // Waits until the window is gone (destroyed); false on timeout.
-    bool WaitUntilGone(xcb_window_t window, std::chrono::milliseconds timeout = 10s) const;
+    bool WaitUntilGone(xcb_window_t window, std::chrono::milliseconds timeout = kPatience) const;
     WindowGeometry Geometry(xcb_window_t window) const;
     // The client area's pixels as the screen shows them; parts off the
     // screen read as black.
@@ -103,7 +106,7 @@ public:
     // predicate, such as a hint having shown; throws on timeout.
     std::vector<PopupWindow>
     WaitForPopups(const std::function<bool(const std::vector<PopupWindow>&)>& ok,
-                  std::chrono::milliseconds timeout = 10s) const;
+                  std::chrono::milliseconds timeout = kPatience) const;
 
     // Input through XTEST, as a user would give it.
     void MovePointer(int screenX, int screenY);
