@@ -37,6 +37,12 @@ Client::Client(const std::string& address) {
     if (atspi_init() > 1) {
         throw std::runtime_error("libatspi did not start");
     }
+    // libatspi gives up on a call to an application after a time-out of its
+    // own, under a second by default once the application has been on the
+    // bus a while; a sanitizer build on a busy machine can take longer to
+    // answer, and a test means the answer.
+    const int patience = static_cast<int>(x11test::kPatience.count());
+    atspi_set_timeout(patience, patience);
     listener_ = atspi_event_listener_new(&Client::OnEvent, this, nullptr);
 }
 
