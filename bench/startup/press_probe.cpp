@@ -26,13 +26,11 @@
 // The program gets the probe's environment (HOME, XDG_*) as it is.
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sched.h>
@@ -79,28 +77,12 @@ struct StartOptions {
     bool dropCaches = false;
 };
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 void DropPageCache() {
     sync();
-    const Fd fd(open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0 || write(fd.get(), "3\n", 2) != 2) {
-        std::fprintf(stderr, "press_probe: cannot drop the page cache: %s\n", std::strerror(errno));
-        std::exit(1);
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    drop << "3\n" << std::flush;
+    if (!drop) {
+        Fail("cannot drop the page cache (/proc/sys/vm/drop_caches needs root)");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "offscreen/test_platform.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
