@@ -28,7 +28,10 @@ fi
 check "no thread to be had (ulimit -u 1)" "${no_thread[@]}"
 
 # AddressSanitizer reserves terabytes of address space: no such limit fits it.
-if ldd "$program" | grep -q libasan; then
+# ldd's output is read whole: grep -q would stop at the first match, and
+# under pipefail the SIGPIPE ldd may get then makes the test look false.
+libraries=$(ldd "$program")
+if [[ "$libraries" == *libasan* ]]; then
     echo "skip address space limit: the program runs under AddressSanitizer"
 else
     check "address space of 20 MB (ulimit -v 20000)" \
