@@ -94,6 +94,10 @@ public:
     // A top-level window became the active one (it has the keyboard) or
     // stopped being it. Backends that cannot tell never call it.
     virtual void ActivationChanged(bool /*active*/) {}
+    // The screen's resolution (Backend::ScreenDpi) changed while the program
+    // runs: the window's contents are laid out anew for it. Top-level
+    // windows only; backends whose resolution is fixed never call it.
+    virtual void ScreenDpiChanged() {}
 };
 
 // A window's icon: 32-bit ARGB pixels, row by row. An empty one (0 by 0)

@@ -86,6 +86,8 @@ protected:
     void CaptionChanged() override;
     void ColorChanged() override;
     void ActivationChanged(bool active) override;
+    // The same scaling as at start, from the resolution the form is at now.
+    void ScreenDpiChanged() override { AdjustToScreen(); }
 
 private:
     friend class TWinControl;

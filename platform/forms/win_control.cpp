@@ -58,6 +58,9 @@ public:
     void ActivationChanged(bool active) override {
         Deliver([&] { control_.ActivationChanged(active); });
     }
+    void ScreenDpiChanged() override {
+        Deliver([&] { control_.ScreenDpiChanged(); });
+    }
 
 private:
     template <class Hook> void Deliver(const Hook& hook) {
@@ -245,6 +248,7 @@ void TWinControl::KeyUp(const forms::KeyEvent&) {}
 void TWinControl::CloseRequested() {}
 void TWinControl::FocusChanged() {}
 void TWinControl::ActivationChanged(bool) {}
+void TWinControl::ScreenDpiChanged() {}
 
 forms::ControlObserver* TWinControl::Observer() const {
     const TApplication* application = FindApplication();

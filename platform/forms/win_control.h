@@ -98,6 +98,8 @@ protected:
     virtual void FocusChanged();
     // The window system made a top-level window the active one or not.
     virtual void ActivationChanged(bool active);
+    // The screen's resolution changed; a form lays itself out anew for it.
+    virtual void ScreenDpiChanged();
     // The application's accessibility observer, or null.
     forms::ControlObserver* Observer() const;
 

@@ -1,6 +1,7 @@
 #include "wayland/display.h"
 
 #include "forms/backend.h"
+#include "wayland/scale.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +14,13 @@ namespace wayland {
 namespace {
 
 // Newest versions whose requests and events the backend knows.
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+constexpr std::uint32_t kCompositorVersion = 6; // wl_surface.preferred_buffer_scale
+#else
+// The client library is older than wl_surface.preferred_buffer_scale: it
+// could not read the event, so the scale comes from the outputs alone.
 constexpr std::uint32_t kCompositorVersion = 4; // wl_surface.damage_buffer
+#endif
 constexpr std::uint32_t kSeatVersion = 5;
 constexpr std::uint32_t kOutputVersion = 2; // wl_output.scale
 constexpr std::uint32_t kWmBaseVersion = 2;
@@ -37,12 +44,6 @@ const xdg_wm_base_listener kWmBaseListener{Ping};
 void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t) {}
 void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
-void OutputDone(void*, wl_output*) {}
-void OutputScale(void* data, wl_output*, std::int32_t factor) {
-    *static_cast<int*>(data) = std::max(1, factor);
-}
-const wl_output_listener kOutputListener{
-    .geometry = OutputGeometry, .mode = OutputMode, .done = OutputDone, .scale = OutputScale};
 
 } // namespace
 
@@ -67,6 +68,8 @@ Display::Display() : name_(DisplayName()), display_(wl_display_connect(nullptr))
 
 Display::~Display() {
     outputs_.clear();
+    fractional_.reset();
+    viewporter_.reset();
     decorations_.reset();
     wmBase_.reset();
     shm_.reset();
@@ -80,8 +83,13 @@ void Display::Global(void* data, wl_registry* registry, std::uint32_t name, cons
     static_cast<Display*>(data)->Bind(registry, name, interface, version);
 }
 
-void Display::GlobalRemove(void*, wl_registry*, std::uint32_t) {
-    // An output that goes keeps its last scale until the program ends.
+void Display::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    auto* self = static_cast<Display*>(data);
+    const auto removed =
+        std::erase_if(self->outputs_, [&](const auto& output) { return output->name == name; });
+    if (removed > 0) {
+        self->TellOutputsChanged();
+    }
 }
 
 void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
@@ -106,15 +114,57 @@ void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view i
         seatVersion_ = version;
     } else if (interface == wl_output_interface.name) {
         AddOutput(registry, name, version);
+    } else if (interface == wp_viewporter_interface.name) {
+        viewporter_.reset(
+            BindGlobal<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1));
+    } else if (interface == wp_fractional_scale_manager_v1_interface.name) {
+        fractional_.reset(BindGlobal<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1));
     }
 }
 
 void Display::AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version) {
+    static const wl_output_listener listener{
+        .geometry = OutputGeometry, .mode = OutputMode, .done = OutputDone, .scale = OutputScale};
     auto output = std::make_unique<Output>();
+    output->display = this;
+    output->name = name;
     output->proxy.reset(
         BindGlobal<wl_output>(registry, name, &wl_output_interface, version, kOutputVersion));
-    wl_output_add_listener(output->proxy.get(), &kOutputListener, &output->scale);
+    wl_output_add_listener(output->proxy.get(), &listener, output.get());
     outputs_.push_back(std::move(output));
+}
+
+void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) {
+    auto* output = static_cast<Output*>(data);
+    output->pendingScale = BoundedScale(factor);
+    // Before wl_output.done there is no end of an update to wait for.
+    if (wl_output_get_version(proxy) < WL_OUTPUT_DONE_SINCE_VERSION) {
+        OutputDone(data, proxy);
+    }
+}
+
+void Display::OutputDone(void* data, wl_output*) {
+    auto* output = static_cast<Output*>(data);
+    if (output->scale != output->pendingScale) {
+        output->scale = output->pendingScale;
+        output->display->TellOutputsChanged();
+    }
+}
+
+void Display::TellOutputsChanged() const {
+    if (outputsChanged_) {
+        outputsChanged_();
+    }
+}
+
+std::optional<int> Display::ScaleOf(const wl_output* proxy) const {
+    const auto found = std::ranges::find_if(
+        outputs_, [&](const auto& output) { return output->proxy.get() == proxy; });
+    if (found == outputs_.end()) {
+        return std::nullopt;
+    }
+    return (*found)->scale;
 }
 
 wl_seat* Display::BindSeat() const {

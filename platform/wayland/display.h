@@ -1,12 +1,18 @@
 #pragma once
 // The connection to a Wayland compositor and the globals the backend binds:
-// compositor, subcompositor, shm, xdg_wm_base, the decoration manager where
-// the compositor offers one, the seat and the outputs.
+// compositor, subcompositor, shm, xdg_wm_base, the decoration manager,
+// viewporter and fractional scale manager where the compositor offers them,
+// the seat and the outputs (whose scales it follows as they come, change
+// and go).
 
 #include "wayland/proxy.h"
 
+#include <fractional-scale-v1-client-protocol.h>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+#include <viewporter-client-protocol.h>
 #include <wayland-client.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
@@ -34,9 +40,22 @@ public:
     // Binds the first seat, or gives null when there is none; the caller adds
     // its listener before the next dispatch, which brings the capabilities.
     wl_seat* BindSeat() const;
-    // The outputs' largest integer scale: windows draw at it, so that the
-    // compositor never has to stretch them.
+    // Both null unless the compositor offers both: windows then draw at the
+    // fractional scale it prefers for them and give their logical size
+    // through a viewport.
+    wp_viewporter* Viewporter() const { return fractional_ ? viewporter_.get() : nullptr; }
+    wp_fractional_scale_manager_v1* FractionalScale() const {
+        return viewporter_ ? fractional_.get() : nullptr;
+    }
+    // The outputs' largest integer scale, bounded: what windows draw at
+    // before the compositor says which outputs they are on.
     int Scale() const;
+    // The bounded scale of one of the outputs; nullopt for one that is gone
+    // (or was never bound).
+    std::optional<int> ScaleOf(const wl_output* output) const;
+    // Runs after an output's scale changed, or an output went; from inside
+    // the dispatch of the compositor's events.
+    void OnOutputsChanged(std::function<void()> changed) { outputsChanged_ = std::move(changed); }
 
     // Sends what is queued as far as the socket takes it: false when some is
     // left because the compositor is slow to read (wait for POLLOUT, then
@@ -50,9 +69,14 @@ public:
 
 private:
     struct Output {
+        Display* display = nullptr;
+        std::uint32_t name = 0;
         Owned<wl_output> proxy;
         int scale = 1;
+        int pendingScale = 1; // applies with the output's done event
     };
+    static void OutputScale(void* data, wl_output* output, std::int32_t factor);
+    static void OutputDone(void* data, wl_output* output);
 
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                        std::uint32_t version);
@@ -60,6 +84,7 @@ private:
     void Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
               std::uint32_t version);
     void AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version);
+    void TellOutputsChanged() const;
 
     std::string name_;
     Owned<wl_display> display_;
@@ -69,9 +94,12 @@ private:
     Owned<wl_shm> shm_;
     Owned<xdg_wm_base> wmBase_;
     Owned<zxdg_decoration_manager_v1> decorations_;
+    Owned<wp_viewporter> viewporter_;
+    Owned<wp_fractional_scale_manager_v1> fractional_;
     std::uint32_t seatName_ = 0;
     std::uint32_t seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
+    std::function<void()> outputsChanged_;
 };
 
 } // namespace wayland

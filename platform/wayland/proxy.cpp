@@ -1,5 +1,7 @@
 #include "wayland/proxy.h"
 
+#include <fractional-scale-v1-client-protocol.h>
+#include <viewporter-client-protocol.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
@@ -66,6 +68,22 @@ void Release(wl_subsurface* object) {
 
 void Release(wl_surface* object) {
     wl_surface_destroy(object);
+}
+
+void Release(wp_fractional_scale_manager_v1* object) {
+    wp_fractional_scale_manager_v1_destroy(object);
+}
+
+void Release(wp_fractional_scale_v1* object) {
+    wp_fractional_scale_v1_destroy(object);
+}
+
+void Release(wp_viewport* object) {
+    wp_viewport_destroy(object);
+}
+
+void Release(wp_viewporter* object) {
+    wp_viewporter_destroy(object);
 }
 
 void Release(xdg_popup* object) {

@@ -111,8 +111,10 @@ WaylandWindow* Seat::PointerWindow() const {
 }
 
 void Seat::SetPointerPosition(wl_fixed_t x, wl_fixed_t y) {
-    pointerX_ = wl_fixed_to_int(x) * session_.scale;
-    pointerY_ = wl_fixed_to_int(y) * session_.scale;
+    // Scaled before rounding: at scale 2 a press between two logical
+    // pixels lands on the odd device pixel it was on.
+    pointerX_ = ToDevicePixels(wl_fixed_to_double(x), session_.scale120);
+    pointerY_ = ToDevicePixels(wl_fixed_to_double(y), session_.scale120);
     if (WaylandWindow* window = PointerWindow()) {
         const POINT offset = window->OffsetInToplevel();
         lastInToplevel_ = POINT{offset.x + pointerX_, offset.y + pointerY_};

@@ -5,6 +5,7 @@
 
 #include "forms/backend.h"
 #include "wayland/display.h"
+#include "wayland/scale.h"
 
 #include <deque>
 #include <unordered_map>
@@ -31,8 +32,18 @@ struct LibdecorRelease {
 
 struct Session {
     Display display;
-    // Every window drawn at this scale; design sizes scale with it.
-    int scale = display.Scale();
+    // Every window is drawn at this scale, in 120ths, and design sizes
+    // scale with it: the scale the compositor prefers for the top-level
+    // windows (the largest where they differ), the outputs' largest before
+    // it says. scale is the integer one at least as fine (buffer scale,
+    // cursors).
+    int scale120 = kScaleDenominator * display.Scale();
+    int scale = CeilScale(scale120);
+    // The scale changed since the windows last heard of it.
+    bool scaleChanged = false;
+    // The windows are being laid out for a new scale: nothing is shown
+    // until they are done, so that no frame shows a layout half made.
+    bool layingOut = false;
 #ifdef SWIVLET_HAVE_LIBDECOR
     std::unique_ptr<libdecor, LibdecorRelease> decor;
 #endif
@@ -49,6 +60,25 @@ struct Session {
     bool drawingMayHaveChanged = false;
     // Run is on the stack: the compositor's frame callbacks will be read.
     bool running = false;
+
+    // Fractional scales reach the windows through viewports; integer ones
+    // through the buffer scale.
+    bool ThroughViewports() const {
+        return display.Viewporter() != nullptr;
+    }
+    int DevicePixels(int logical) const {
+        return ToDevicePixels(logical, scale120);
+    }
+    int LogicalPixels(int pixels) const {
+        return ThroughViewports() ? ToLogicalPixels(pixels, scale120) : pixels / scale;
+    }
+    void AdoptScale(int newScale120) {
+        if (newScale120 != scale120) {
+            scale120 = newScale120;
+            scale = CeilScale(scale120);
+            scaleChanged = true;
+        }
+    }
 
     WaylandWindow* Find(wl_surface* surface) const {
         const auto found = windows.find(surface);

@@ -3,6 +3,7 @@
 #include "forms/backend.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -58,7 +59,12 @@ void ShmBuffer::Release(void* data, wl_buffer*) {
 ShmBuffer* ShmBuffers::Acquire(int width, int height) {
     // Buffers of an old size go as soon as the compositor lets them go.
     std::erase_if(buffers_, [&](const auto& buffer) {
-        return !buffer->Busy() && (buffer->Width() != width || buffer->Height() != height);
+        const bool stale =
+            !buffer->Busy() && (buffer->Width() != width || buffer->Height() != height);
+        if (stale && buffer.get() == shown_) {
+            shown_ = nullptr;
+        }
+        return stale;
     });
     for (const auto& buffer : buffers_) {
         if (!buffer->Busy()) {
@@ -70,6 +76,53 @@ ShmBuffer* ShmBuffers::Acquire(int width, int height) {
     }
     buffers_.push_back(std::make_unique<ShmBuffer>(shm_, width, height, released_));
     return buffers_.back().get();
+}
+
+std::optional<RECT> ChangedArea(const PixelRows& a, const PixelRows& b) {
+    const int width = std::min(a.width, b.width);
+    const int height = std::min(a.height, b.height);
+    if (width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    const auto rowDiffers = [&](int y) { return std::memcmp(a.Row(y), b.Row(y), rowBytes) != 0; };
+    int top = 0;
+    while (top < height && !rowDiffers(top)) {
+        ++top;
+    }
+    if (top == height) {
+        return std::nullopt;
+    }
+    int bottom = height;
+    while (!rowDiffers(bottom - 1)) {
+        --bottom;
+    }
+    int left = width;
+    int right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* rowA = a.Row(y);
+        const std::uint8_t* rowB = b.Row(y);
+        const auto same = [&](int x) { return std::memcmp(rowA + x * 4, rowB + x * 4, 4) == 0; };
+        int x = 0;
+        while (x < left && same(x)) {
+            ++x;
+        }
+        left = std::min(left, x);
+        int end = width;
+        while (end > right && same(end - 1)) {
+            --end;
+        }
+        right = std::max(right, end);
+    }
+    return RECT{left, top, right, bottom};
+}
+
+void CopyArea(const PixelRows& from, ShmBuffer& to, const RECT& area) {
+    const auto bytes = static_cast<std::size_t>(area.right - area.left) * 4;
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        std::memcpy(to.Pixels() + static_cast<std::ptrdiff_t>(y) * to.Stride() + area.left * 4,
+                    from.Row(static_cast<int>(y)) + area.left * 4, bytes);
+    }
 }
 
 } // namespace wayland

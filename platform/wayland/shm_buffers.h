@@ -3,12 +3,14 @@
 // it releases it, so a frame goes into a free one; a few are kept for reuse,
 // and when all are busy the caller waits for a release.
 
+#include "gdi/gdi.h"
 #include "wayland/proxy.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <wayland-client.h>
 
@@ -30,6 +32,10 @@ public:
     int Stride() const { return width_ * 4; }
     bool Busy() const { return busy_; }
     void MarkBusy() { busy_ = true; }
+    // Which of the window's images the buffer last took a frame of (0:
+    // none): a frame of the same image needs only what changed since.
+    std::uint64_t ImageId() const { return imageId_; }
+    void SetImageId(std::uint64_t id) { imageId_ = id; }
 
 private:
     static void Release(void* data, wl_buffer* buffer);
@@ -41,6 +47,7 @@ private:
     Owned<wl_buffer> buffer_;
     std::function<void()> released_;
     bool busy_ = false;
+    std::uint64_t imageId_ = 0;
 };
 
 class ShmBuffers {
@@ -52,6 +59,10 @@ public:
     // A free buffer of the size, made when none is; null when the most that
     // are kept are all busy.
     ShmBuffer* Acquire(int width, int height);
+    // The buffer last attached, which the compositor shows (null when none
+    // is, or it was let go): what a new frame's damage is measured from.
+    const ShmBuffer* Shown() const { return shown_; }
+    void MarkShown(const ShmBuffer* buffer) { shown_ = buffer; }
 
 private:
     static constexpr std::size_t kMostBuffers = 3;
@@ -59,6 +70,25 @@ private:
     wl_shm* shm_;
     std::function<void()> released_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+    const ShmBuffer* shown_ = nullptr;
 };
+
+// Rows of 32-bit pixels.
+struct PixelRows {
+    const std::uint8_t* pixels = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+
+    const std::uint8_t* Row(int y) const {
+        return pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    }
+};
+
+// The smallest rectangle holding every pixel in which two images differ,
+// over the size they share; nullopt when none does.
+std::optional<RECT> ChangedArea(const PixelRows& a, const PixelRows& b);
+// Copies an area of the rows into the buffer at the same place.
+void CopyArea(const PixelRows& from, ShmBuffer& to, const RECT& area);
 
 } // namespace wayland

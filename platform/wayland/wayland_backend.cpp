@@ -1,5 +1,6 @@
 #include "wayland/wayland_backend.h"
 
+#include "forms/mul_div.h"
 #include "forms/timer_queue.h"
 #include "wayland/seat.h"
 #include "wayland/session.h"
@@ -9,26 +10,32 @@
 #include <limits>
 #include <poll.h>
 #include <utility>
+#include <vector>
 
 namespace wayland {
 namespace {
 
-constexpr int kDpiPerScale = 96;
+constexpr int kDpiAtScale1 = 96;
 
 class WaylandBackend final : public forms::Backend {
 public:
     // No round trip of its own: the seat's devices and keymap arrive while
     // Run waits for the first configure.
-    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {}
+    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {
+        session_->display.OnOutputsChanged(
+            [session = session_.get()] { FollowCompositorScale(*session); });
+    }
 
     std::unique_ptr<forms::BackendWindow> CreateWindow(const forms::WindowParams& params,
                                                        forms::WindowListener& listener) override {
         return std::make_unique<WaylandWindow>(session_, params, listener);
     }
 
-    // The output's scale stands for the screen's resolution, as Xft.dpi does
-    // on X11: designs scale with it.
-    int ScreenDpi() const override { return kDpiPerScale * session_->scale; }
+    // The scale stands for the screen's resolution, as Xft.dpi does on X11:
+    // designs scale with it (at 1.5, as at 144 dpi).
+    int ScreenDpi() const override {
+        return forms::MulDiv(kDpiAtScale1, session_->scale120, kScaleDenominator);
+    }
 
     // A client learns neither the screen's size nor where its window is; the
     // compositor keeps popups on the screen instead. The bounds are the
@@ -83,14 +90,50 @@ private:
         if (quitRequested_) {
             return;
         }
+        const bool rescaled = TellScaleChanged();
         const bool exposed = TellExposes();
-        const bool dispatched = DispatchEvents(exposed);
-        if (exposed || dispatched) {
+        const bool dispatched = DispatchEvents(rescaled || exposed);
+        if (rescaled || exposed || dispatched) {
             PresentAll();
         }
         // What the socket does not take now goes with the next turn, which
         // waits for the socket to take it.
         session_->display.Flush();
+    }
+
+    // Every window draws at the new scale, the top-level windows are laid
+    // out anew for the new resolution, and a size the compositor asked for
+    // holds through it (the program's layout starts from its own).
+    bool TellScaleChanged() {
+        if (!std::exchange(session_->scaleChanged, false)) {
+            return false;
+        }
+        session_->drawingMayHaveChanged = true;
+        struct LayingOut {
+            bool& layingOut;
+            ~LayingOut() { layingOut = false; }
+        } layingOut{session_->layingOut = true};
+        for (WaylandWindow* window : session_->order) {
+            window->ApplyScale();
+        }
+        std::vector<wl_surface*> toplevels;
+        for (WaylandWindow* window : session_->order) {
+            if (window->IsTopLevel()) {
+                toplevels.push_back(window->Surface());
+            }
+        }
+        // A handler may close or make windows: each is looked up again.
+        for (wl_surface* surface : toplevels) {
+            if (WaylandWindow* window = session_->Find(surface)) {
+                window->Listener().ScreenDpiChanged();
+            }
+        }
+        for (wl_surface* surface : toplevels) {
+            if (WaylandWindow* window = session_->Find(surface)) {
+                window->KeepAskedSize();
+            }
+        }
+        return true;
     }
 
     bool TellExposes() {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace wayland {
@@ -27,6 +28,20 @@ int RoundUpTo(int value, int multiple) {
 
 } // namespace
 
+void FollowCompositorScale(Session& session) {
+    int wanted = 0;
+    for (WaylandWindow* window : session.order) {
+        window->ForgetGoneOutputs();
+        if (window->IsTopLevel()) {
+            wanted = std::max(wanted, window->WantedScale120());
+        }
+    }
+    if (wanted == 0) {
+        wanted = kScaleDenominator * session.display.Scale();
+    }
+    session.AdoptScale(BoundedScale120(wanted));
+}
+
 WaylandWindow::DcHandle::~DcHandle() {
     if (dc) {
         DeleteDC(dc);
@@ -46,7 +61,7 @@ WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::Wind
     }
     clientSize_ = ClientSizeFor(bounds_);
     surface_.reset(wl_compositor_create_surface(session_->display.Compositor()));
-    wl_surface_set_buffer_scale(surface_.get(), session_->scale);
+    FollowSurface();
     if (kind_ == Kind::Child) {
         subsurface_.reset(wl_subcompositor_get_subsurface(session_->display.Subcompositor(),
                                                           surface_.get(), parent_->Surface()));
@@ -61,6 +76,7 @@ WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::Wind
 
 WaylandWindow::~WaylandWindow() {
     std::erase(session_->order, this);
+    FollowCompositorScale(*session_);
     session_->windows.erase(surface_.get());
     std::erase(session_->pendingExposes, surface_.get());
     std::erase(session_->pendingResizes, surface_.get());
@@ -76,7 +92,112 @@ WaylandWindow::~WaylandWindow() {
     popup_.reset();
     toplevel_.reset();
     subsurface_.reset();
+    fractional_.reset();
+    viewport_.reset();
     surface_.reset();
+}
+
+void WaylandWindow::FollowSurface() {
+    static const wl_surface_listener listener{
+        .enter = SurfaceEnter,
+        .leave = SurfaceLeave,
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+        .preferred_buffer_scale = SurfacePreferredScale,
+        .preferred_buffer_transform = SurfacePreferredTransform,
+#endif
+    };
+    wl_surface_add_listener(surface_.get(), &listener, this);
+    if (wp_viewporter* viewporter = session_->display.Viewporter()) {
+        viewport_.reset(wp_viewporter_get_viewport(viewporter, surface_.get()));
+    }
+    // A child is drawn at its top-level window's scale.
+    wp_fractional_scale_manager_v1* manager = session_->display.FractionalScale();
+    if (manager && kind_ != Kind::Child) {
+        fractional_.reset(
+            wp_fractional_scale_manager_v1_get_fractional_scale(manager, surface_.get()));
+        static const wp_fractional_scale_v1_listener fractionalListener{
+            .preferred_scale = FractionalPreferredScale};
+        wp_fractional_scale_v1_add_listener(fractional_.get(), &fractionalListener, this);
+    }
+}
+
+void WaylandWindow::SurfaceEnter(void* data, wl_surface*, wl_output* output) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    if (output && std::ranges::find(self->outputs_, output) == self->outputs_.end()) {
+        self->outputs_.push_back(output);
+        FollowCompositorScale(*self->session_);
+    }
+}
+
+void WaylandWindow::SurfaceLeave(void* data, wl_surface*, wl_output* output) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    if (std::erase(self->outputs_, output) > 0) {
+        FollowCompositorScale(*self->session_);
+    }
+}
+
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+void WaylandWindow::SurfacePreferredScale(void* data, wl_surface*, std::int32_t factor) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    // A fractional scale, where there is one, is the finer word.
+    if (!self->fractional_) {
+        self->preferredScale120_ = kScaleDenominator * BoundedScale(factor);
+        FollowCompositorScale(*self->session_);
+    }
+}
+#endif
+
+void WaylandWindow::FractionalPreferredScale(void* data, wp_fractional_scale_v1*,
+                                             std::uint32_t scale120) {
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->preferredScale120_ = BoundedScale120(scale120);
+    FollowCompositorScale(*self->session_);
+}
+
+int WaylandWindow::WantedScale120() const {
+    if (preferredScale120_ > 0) {
+        return preferredScale120_;
+    }
+    int wanted = 0;
+    for (const wl_output* output : outputs_) {
+        if (const std::optional<int> scale = session_->display.ScaleOf(output)) {
+            wanted = std::max(wanted, kScaleDenominator * *scale);
+        }
+    }
+    return wanted;
+}
+
+void WaylandWindow::ForgetGoneOutputs() {
+    std::erase_if(outputs_, [&](const wl_output* output) {
+        return !session_->display.ScaleOf(output).has_value();
+    });
+}
+
+void WaylandWindow::ApplyScale() {
+    // The frame the compositor shows is at the old scale: all of the next
+    // one is new.
+    buffers_.MarkShown(nullptr);
+    PlaceChild();
+    if (toplevel_) {
+        toplevel_->SetContentSize(Logical(clientSize_.cx), Logical(clientSize_.cy));
+    }
+    if (shown_) {
+        presentOwed_ = true;
+        session_->drawingMayHaveChanged = true;
+    }
+}
+
+void WaylandWindow::KeepAskedSize() {
+    if (!askedLogical_ || !toplevel_) {
+        return;
+    }
+    const SIZE asked{session_->DevicePixels(askedLogical_->cx),
+                     session_->DevicePixels(askedLogical_->cy)};
+    if (AdoptSize(asked)) {
+        std::erase(session_->pendingResizes, surface_.get());
+        TellResized();
+        session_->drawingMayHaveChanged = true;
+    }
 }
 
 void WaylandWindow::MakeImage(SIZE size) {
@@ -87,6 +208,7 @@ void WaylandWindow::MakeImage(SIZE size) {
         dc_.dc = HDC{};
     }
     image_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    ++imageId_;
     if (cairo_surface_status(image_.get()) != CAIRO_STATUS_SUCCESS) {
         throw forms::BackendError("cannot make the image of a Wayland window");
     }
@@ -149,6 +271,7 @@ void WaylandWindow::Hide() {
     // needs a surface with none.
     wl_surface_attach(surface_.get(), nullptr, 0, 0);
     wl_surface_commit(surface_.get());
+    buffers_.MarkShown(nullptr);
     presentOwed_ = false;
     frame_.reset();
     firstFrameShown_ = false;
@@ -293,8 +416,10 @@ void WaylandWindow::PopupDone(void* data, xdg_popup*) {
 void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
     const bool first = !configured_;
     configured_ = true;
+    askedLogical_ = logicalSize;
     if (logicalSize) {
-        const SIZE asked{logicalSize->cx * session_->scale, logicalSize->cy * session_->scale};
+        const SIZE asked{session_->DevicePixels(logicalSize->cx),
+                         session_->DevicePixels(logicalSize->cy)};
         if (AdoptSize(asked)) {
             std::erase(session_->pendingResizes, surface_.get());
             TellResized();
@@ -335,6 +460,9 @@ void WaylandWindow::Present(bool evenWhileFramePending) {
         return;
     }
     presentOwed_ = true;
+    if (session_->layingOut) {
+        return;
+    }
     Root().PresentTree(evenWhileFramePending);
 }
 
@@ -361,33 +489,81 @@ void WaylandWindow::PresentTree(bool evenWhileFramePending) {
 }
 
 bool WaylandWindow::AttachImage() {
-    const int scale = session_->scale;
+    // Through a viewport the buffer is the image's size; with a buffer
+    // scale its size must be a multiple of the scale.
+    const int scale = viewport_ ? 1 : session_->scale;
     const int width = RoundUpTo(std::max<int>(clientSize_.cx, 1), scale);
     const int height = RoundUpTo(std::max<int>(clientSize_.cy, 1), scale);
+    cairo_surface_flush(image_.get());
+    const PixelRows image = ImageRows();
+    const RECT whole{0, 0, width, height};
+    RECT damage = whole;
+    if (const ShmBuffer* shown = buffers_.Shown(); shown && shown->ImageId() == imageId_) {
+        const auto changed = ChangedArea(
+            image, PixelRows{shown->Pixels(), shown->Stride(), shown->Width(), shown->Height()});
+        if (!changed) {
+            presentOwed_ = false;
+            return true; // the compositor shows this already: commit alone
+        }
+        damage = *changed;
+    }
     ShmBuffer* buffer = buffers_.Acquire(width, height);
     if (!buffer) {
         return false; // the next release presents
     }
     presentOwed_ = false;
-    cairo_surface_flush(image_.get());
-    const unsigned char* source = cairo_image_surface_get_data(image_.get());
-    const int sourceStride = cairo_image_surface_get_stride(image_.get());
-    const int imageWidth = cairo_image_surface_get_width(image_.get());
-    const int imageHeight = cairo_image_surface_get_height(image_.get());
-    const int rows = std::min(imageHeight, height);
-    const auto rowBytes = static_cast<std::size_t>(std::min(imageWidth, width)) * 4;
-    if (rows < height || static_cast<int>(rowBytes) < buffer->Stride()) {
+    const PixelRows held{buffer->Pixels(), buffer->Stride(), buffer->Width(), buffer->Height()};
+    if (buffer->ImageId() == imageId_) {
+        if (const auto stale = ChangedArea(image, held)) {
+            CopyArea(image, *buffer, *stale);
+        }
+    } else {
+        // Beyond a smaller image the buffer is black, never an older frame.
         std::memset(buffer->Pixels(), 0,
                     static_cast<std::size_t>(buffer->Stride()) * static_cast<std::size_t>(height));
+        CopyArea(image, *buffer,
+                 RECT{0, 0, std::min(image.width, width), std::min(image.height, height)});
+        buffer->SetImageId(imageId_);
     }
-    for (int row = 0; row < rows; ++row) {
-        std::memcpy(buffer->Pixels() + static_cast<std::ptrdiff_t>(row) * buffer->Stride(),
-                    source + static_cast<std::ptrdiff_t>(row) * sourceStride, rowBytes);
-    }
+    SendScale(scale);
     wl_surface_attach(surface_.get(), buffer->Get(), 0, 0);
-    wl_surface_damage_buffer(surface_.get(), 0, 0, width, height);
+    Damage(damage);
     buffer->MarkBusy();
+    buffers_.MarkShown(buffer);
     return true;
+}
+
+PixelRows WaylandWindow::ImageRows() const {
+    return PixelRows{
+        cairo_image_surface_get_data(image_.get()), cairo_image_surface_get_stride(image_.get()),
+        cairo_image_surface_get_width(image_.get()), cairo_image_surface_get_height(image_.get())};
+}
+
+void WaylandWindow::SendScale(int bufferScale) {
+    if (bufferScale != bufferScaleSent_) {
+        wl_surface_set_buffer_scale(surface_.get(), bufferScale);
+        bufferScaleSent_ = bufferScale;
+    }
+    if (!viewport_) {
+        return;
+    }
+    const SIZE destination{std::max(1, Logical(clientSize_.cx)),
+                           std::max(1, Logical(clientSize_.cy))};
+    if (destination.cx != destinationSent_.cx || destination.cy != destinationSent_.cy) {
+        wp_viewport_set_destination(viewport_.get(), destination.cx, destination.cy);
+        destinationSent_ = destination;
+    }
+}
+
+void WaylandWindow::Damage(const RECT& area) {
+    if (wl_surface_get_version(surface_.get()) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+        wl_surface_damage_buffer(surface_.get(), area.left, area.top, area.right - area.left,
+                                 area.bottom - area.top);
+    } else {
+        // Surface coordinates would need the scale's rounding: all of it.
+        wl_surface_damage(surface_.get(), 0, 0, std::numeric_limits<std::int32_t>::max(),
+                          std::numeric_limits<std::int32_t>::max());
+    }
 }
 
 void WaylandWindow::AskFrame() {

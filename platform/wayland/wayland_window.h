@@ -14,6 +14,14 @@
 // callback with each commit, and until it is done, presenting only marks a
 // window owed; the callback presents what is owed. Children are synchronized
 // subsurfaces, so a child's new image shows with its root's commit.
+//
+// A frame copies into the buffer only what differs from the older frame it
+// holds, and damages only what differs from the frame the compositor shows.
+//
+// The compositor says which outputs a window is on (and, where it offers
+// fractional scaling, which scale it prefers): the session's scale follows
+// the top-level windows. At a new scale each window draws at it and the
+// program lays its windows out anew for the new resolution.
 
 #include "forms/backend.h"
 #include "wayland/proxy.h"
@@ -25,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wayland {
 
@@ -59,6 +68,17 @@ public:
     void Present(bool evenWhileFramePending = false);
     // Tells the listener of a new client size, from inside Run.
     void TellResized();
+    // The scale, in 120ths, the compositor asks of this window; 0 before it
+    // says.
+    int WantedScale120() const;
+    // The session's scale changed: the window draws at it from its next
+    // frame on, wholly.
+    void ApplyScale();
+    // After the program laid the window out for a new scale: the size the
+    // compositor last asked for (logical) holds, at the new scale.
+    void KeepAskedSize();
+    // Forgets the outputs the display no longer has.
+    void ForgetGoneOutputs();
 
 private:
     using Kind = forms::WindowParams::Kind;
@@ -76,6 +96,20 @@ private:
     void CloseRequested() override;
 
     void MakeImage(SIZE size);
+    void FollowSurface();
+    static void SurfaceEnter(void* data, wl_surface* surface, wl_output* output);
+    static void SurfaceLeave(void* data, wl_surface* surface, wl_output* output);
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+    static void SurfacePreferredScale(void* data, wl_surface* surface, std::int32_t factor);
+    static void SurfacePreferredTransform(void*, wl_surface*, std::uint32_t) {}
+#endif
+    static void FractionalPreferredScale(void* data, wp_fractional_scale_v1* object,
+                                         std::uint32_t scale120);
+    PixelRows ImageRows() const;
+    // The buffer scale and the viewport's destination this frame needs,
+    // sent when they differ from the last frame's.
+    void SendScale(int bufferScale);
+    void Damage(const RECT& area);
     void ShowPopup();
     void HidePopup();
     void PlaceChild();
@@ -101,7 +135,9 @@ private:
     void AskFrame();
     void OnBufferReleased();
     static void FrameDone(void* data, wl_callback* callback, std::uint32_t time);
-    int Logical(int pixels) const { return pixels / session_->scale; }
+    int Logical(int pixels) const {
+        return session_->LogicalPixels(pixels);
+    }
 
     std::shared_ptr<Session> session_;
     forms::WindowListener& listener_;
@@ -116,6 +152,15 @@ private:
     std::optional<PopupRole> popup_;
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image_{
         nullptr, &cairo_surface_destroy};
+    std::uint64_t imageId_ = 0; // a new one with each new image
+    // Where the compositor shows the window, and the scale it prefers.
+    std::vector<wl_output*> outputs_;
+    int preferredScale120_ = 0;
+    Owned<wp_fractional_scale_v1> fractional_;
+    Owned<wp_viewport> viewport_;
+    int bufferScaleSent_ = 1;
+    SIZE destinationSent_{0, 0};
+    std::optional<SIZE> askedLogical_; // the compositor's last asked size
     DcHandle dc_;
     ShmBuffers buffers_;
     bool shown_ = false;
@@ -127,5 +172,9 @@ private:
     bool commitOwed_ = false; // a child's new state waits for this root's commit
     bool firstFrameShown_ = false;
 };
+
+// Sets the session's scale from what the compositor asks of its top-level
+// windows (the outputs' largest before it says); the loop tells the windows.
+void FollowCompositorScale(Session& session);
 
 } // namespace wayland
