@@ -41,8 +41,9 @@ struct Session {
     int scale = CeilScale(scale120);
     // The scale changed since the windows last heard of it.
     bool scaleChanged = false;
-    // The windows are being laid out for a new scale: nothing is shown
-    // until they are done, so that no frame shows a layout half made.
+    // The windows are being laid out for a new scale (or are still to be):
+    // nothing is shown until they are done, so that no frame shows a layout
+    // half made.
     bool layingOut = false;
 #ifdef SWIVLET_HAVE_LIBDECOR
     std::unique_ptr<libdecor, LibdecorRelease> decor;

@@ -76,7 +76,6 @@ WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::Wind
 
 WaylandWindow::~WaylandWindow() {
     std::erase(session_->order, this);
-    FollowCompositorScale(*session_);
     session_->windows.erase(surface_.get());
     std::erase(session_->pendingExposes, surface_.get());
     std::erase(session_->pendingResizes, surface_.get());
@@ -460,7 +459,10 @@ void WaylandWindow::Present(bool evenWhileFramePending) {
         return;
     }
     presentOwed_ = true;
-    if (session_->layingOut) {
+    // A frame at a scale the windows are not laid out for yet would set
+    // the compositor's idea of the window's size: the loop lays them out
+    // first, then presents.
+    if (session_->layingOut || session_->scaleChanged) {
         return;
     }
     Root().PresentTree(evenWhileFramePending);

@@ -1,11 +1,13 @@
-// Swivlet on sway while the output's scale changes: the window follows the
-// scale at once (its buffer at the new pixel size, so nothing is stretched),
+// Swivlet while the output's scale changes: the window follows the scale at
+// once (its buffer at the new pixel size, so that nothing is stretched),
 // presses land on the device pixel they were on, and a frame damages only
-// what it drew. sway runs nested in a private Xvfb; what the client sends
-// is read from its protocol log (WAYLAND_DEBUG), what it shows from the
-// Xvfb screen, which holds sway's output pixel for pixel.
+// what it drew. On sway (nested in a private Xvfb, whose screen holds sway's
+// output pixel for pixel) the scale changes while Swivlet runs; on kwin's
+// virtual backend it starts at a fractional scale. What the client sends is
+// read from its protocol log (WAYLAND_DEBUG).
 
 #include "expected_press.h"
+#include "sway_session.h"
 #include "wayland_driver.h"
 
 #include <algorithm>
@@ -29,173 +31,99 @@ using x11test::RgbImage;
 
 constexpr Rgb kFace{240, 240, 240};
 constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kBackground{0x20, 0x40, 0x60};
 // The Swivlet design's client area at 96 dpi: what sway keeps as the
 // window's logical size through scale changes.
 constexpr int kLogicalWidth = 435 - 16;
 constexpr int kLogicalHeight = 300 - 39;
-// sway's output in its X window (its default), and a strip below it where
-// the pointer waits outside.
-constexpr int kOutputWidth = 1024;
-constexpr int kOutputHeight = 768;
-constexpr int kParkingY = kOutputHeight + 16;
-// sway will not run as root; as root the test runs it as nobody.
-constexpr uid_t kUnprivileged = 65534;
+// A fractional scale for kwin's virtual output, which offers fractional
+// scaling (sway 1.7 rounds 1.5 up to 2 for its clients).
+constexpr const char* kKwinScale = "1.5";
 
-// Floating windows keep the size they ask for; no Xwayland, a plain
-// background to find the window against.
-constexpr const char* kSwayConfig = R"(xwayland disable
-output * bg #204060 solid_color
-default_border none
-default_floating_border none
-for_window [app_id=".*"] floating enable
-)";
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::optional<std::string> MissingSwayReason() {
-    for (const char* program : {"sway", "swaymsg", "setpriv"}) {
-        if (!OnPath(program)) {
-            return std::string(program) + " is not installed";
-        }
-    }
-    return x11test::MissingXvfbReason();
-}
-
-bool Accepts(const std::filesystem::path& socket) {
-    sockaddr_un address{};
-    const std::string path = socket.string();
-    if (path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool ok =
-        fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    return ok;
-}
-
-// sway nested in a private Xvfb, with its own runtime folder.
-class SwayOnXvfb {
+// kwin's virtual backend in a private runtime folder: no screen to read and
+// no input, but the client's protocol log tells what it commits. kwin ships
+// with a file capability that a container will not exec, so a plain copy of
+// it runs.
+class KwinVirtual {
 public:
-    SwayOnXvfb() {
+    explicit KwinVirtual(const std::string& scale) {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "sway-test-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "kwin-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error("cannot make a runtime folder for sway");
+            throw std::runtime_error("cannot make a runtime folder for kwin");
         }
         runtimeDir_ = pattern;
-        { std::ofstream(runtimeDir_ / "config") << kSwayConfig; }
-        const bool root = geteuid() == 0;
-        if (root && chown(runtimeDir_.c_str(), kUnprivileged, kUnprivileged) != 0) {
-            throw std::runtime_error("cannot give sway's runtime folder to nobody");
-        }
-        xvfb_ = std::make_unique<x11test::XvfbServer>(std::to_string(kOutputWidth) + "x" +
-                                                      std::to_string(kParkingY + 16) + "x24");
-        x_ = std::make_unique<x11test::XDisplay>(xvfb_->DisplayName());
-        ParkPointer();
-        std::vector<std::string> command{"sway", "-c", (runtimeDir_ / "config").string()};
-        if (root) {
-            command.insert(command.begin(),
-                           {"--reuid=" + std::to_string(kUnprivileged),
-                            "--regid=" + std::to_string(kUnprivileged), "--clear-groups"});
-        }
+        const std::filesystem::path program = runtimeDir_ / "kwin_wayland";
+        std::filesystem::copy_file(Installed(), program);
         Process::Options options;
-        options.environment = {"DISPLAY=" + xvfb_->DisplayName(),
-                               "XDG_RUNTIME_DIR=" + runtimeDir_.string(),
-                               "HOME=" + runtimeDir_.string(),
-                               "WLR_BACKENDS=x11",
-                               "WLR_RENDERER=pixman",
-                               "WAYLAND_DISPLAY",
-                               "WAYLAND_SOCKET",
-                               "SWAYSOCK"};
-        const std::string program = root ? "setpriv" : "sway";
-        if (!root) {
-            command.erase(command.begin());
+        options.environment = {"XDG_RUNTIME_DIR=" + runtimeDir_.string(),
+                               "HOME=" + runtimeDir_.string(), "DISPLAY", "WAYLAND_DISPLAY",
+                               "WAYLAND_SOCKET"};
+        kwin_ = std::make_unique<Process>(program.string(),
+                                          std::vector<std::string>{"--virtual", "--socket", kSocket,
+                                                                   "--width", "1024", "--height",
+                                                                   "768", "--scale", scale},
+                                          options);
+        const bool listening = x11test::WaitUntil(
+            [&] { return kwin_->Running() && Accepts(runtimeDir_ / kSocket); }, x11test::kPatience);
+        if (!listening) {
+            kwin_->Kill();
+            throw std::runtime_error("kwin did not come up: " + kwin_->Stderr());
         }
-        sway_ = std::make_unique<Process>(program, command, options);
-        WaitUntilReady();
     }
 
-    ~SwayOnXvfb() {
-        sway_.reset();
-        x_.reset();
-        xvfb_.reset();
+    ~KwinVirtual() {
+        kwin_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(runtimeDir_, ignored);
     }
+    KwinVirtual(const KwinVirtual&) = delete;
+    KwinVirtual& operator=(const KwinVirtual&) = delete;
 
     std::vector<std::string> ClientEnvironment() const {
-        return {"XDG_RUNTIME_DIR=" + runtimeDir_.string(), "WAYLAND_DISPLAY=" + socket_, "DISPLAY",
-                "WAYLAND_SOCKET"};
+        return {"XDG_RUNTIME_DIR=" + runtimeDir_.string(),
+                std::string("WAYLAND_DISPLAY=") + kSocket, "DISPLAY", "WAYLAND_SOCKET"};
     }
 
-    x11test::XDisplay& X() const { return *x_; }
-    void ParkPointer() const {
-        x_->MovePointer(kOutputWidth / 2, kParkingY);
-        x_->Sync();
-    }
-
-    // Runs swaymsg with the arguments; true when sway did it.
-    bool Command(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> all{"-s", ipcSocket_.string()};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        Process swaymsg("swaymsg", all);
-        const auto status = swaymsg.WaitForExit(x11test::kPatience);
-        return status && status->exited && status->code == 0;
+    static std::optional<std::string> Missing() {
+        return OnPath("kwin_wayland") ? std::nullopt
+                                      : std::optional<std::string>("kwin_wayland is not installed");
     }
 
 private:
-    // Its sockets answer and its output shows the background.
-    void WaitUntilReady() {
-        const bool ready = x11test::WaitUntil(
-            [&] {
-                if (!sway_->Running() || !FindSockets()) {
-                    return false;
-                }
-                const RgbImage screen = x_->Capture(x_->Root());
-                return screen.PixelAt(kOutputWidth / 2, kOutputHeight / 2) == kBackground;
-            },
-            x11test::kPatience);
-        if (!ready) {
-            sway_->Kill();
-            throw std::runtime_error("sway did not come up: " + sway_->Stderr());
-        }
-    }
+    static constexpr const char* kSocket = "swivlet-kwin";
 
-    bool FindSockets() {
-        for (const auto& entry : std::filesystem::directory_iterator(runtimeDir_)) {
-            const std::string name = entry.path().filename().string();
-            if (name.starts_with("wayland-") && !name.ends_with(".lock") &&
-                Accepts(entry.path())) {
-                socket_ = name;
-            } else if (name.starts_with("sway-ipc.") && Accepts(entry.path())) {
-                ipcSocket_ = entry.path();
+    static std::filesystem::path Installed() {
+        const char* path = std::getenv("PATH");
+        std::istringstream dirs(path ? path : "");
+        std::string dir;
+        while (std::getline(dirs, dir, ':')) {
+            const std::filesystem::path candidate = std::filesystem::path(dir) / "kwin_wayland";
+            if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
             }
         }
-        return !socket_.empty() && !ipcSocket_.empty();
+        throw std::runtime_error("kwin_wayland is not on PATH");
+    }
+
+    static bool Accepts(const std::filesystem::path& socket) {
+        sockaddr_un address{};
+        const std::string path = socket.string();
+        if (path.size() >= sizeof(address.sun_path)) {
+            return false;
+        }
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, path.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool ok =
+            fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return ok;
     }
 
     std::filesystem::path runtimeDir_;
-    std::string socket_;
-    std::filesystem::path ipcSocket_;
-    std::unique_ptr<x11test::XvfbServer> xvfb_;
-    std::unique_ptr<x11test::XDisplay> x_;
-    std::unique_ptr<Process> sway_;
+    std::unique_ptr<Process> kwin_;
 };
 
 struct Area {
@@ -265,9 +193,13 @@ private:
         static const std::regex damage(
             R"((wl_surface@\d+)\.damage_buffer\((-?\d+), (-?\d+), (-?\d+), (-?\d+)\))");
         static const std::regex commit(R"((wl_surface@\d+)\.commit\(\))");
-        static const std::regex destination(R"(wp_viewport@\d+\.set_destination\((\d+), (\d+)\))");
+        static const std::regex viewport(
+            R"(get_viewport\(new id (wp_viewport@\d+), (wl_surface@\d+)\))");
+        static const std::regex destination(
+            R"((wp_viewport@\d+)\.set_destination\((\d+), (\d+)\))");
         static const std::regex outputScale(R"(wl_output@\d+\.scale\((\d+)\))");
-        static const std::regex fractional(R"(wp_fractional_scale_v1@\d+\.preferred_scale\((\d+)\))");
+        static const std::regex fractional(
+            R"(wp_fractional_scale_v1@\d+\.preferred_scale\((\d+)\))");
         std::smatch m;
         if (std::regex_search(line, m, surface)) {
             if (window_.empty()) {
@@ -283,11 +215,10 @@ private:
         } else if (std::regex_search(line, m, damage) && m[1] == window_) {
             pending_.damage.push_back(
                 Area{std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
-        } else if (std::regex_search(line, m, destination)) {
-            // The window's viewport is the first one made.
-            if (!destination_) {
-                destination_ = Area{0, 0, std::stoi(m[1]), std::stoi(m[2])};
-            }
+        } else if (std::regex_search(line, m, viewport) && m[2] == window_) {
+            viewport_ = m[1];
+        } else if (std::regex_search(line, m, destination) && m[1] == viewport_) {
+            destination_ = Area{0, 0, std::stoi(m[2]), std::stoi(m[3])};
         } else if (std::regex_search(line, m, commit) && m[1] == window_) {
             pending_.bufferWidth = attached_.first;
             pending_.bufferHeight = attached_.second;
@@ -312,6 +243,7 @@ private:
 
     std::size_t read_ = 0;
     std::string window_;
+    std::string viewport_;
     std::map<std::string, std::pair<int, int>> buffers_;
     Commit pending_;
     std::pair<int, int> attached_{0, 0};
@@ -324,24 +256,30 @@ private:
     std::vector<Commit> commits_;
 };
 
-// The buffer a sharp window commits at a scale: its logical size times the
-// scale, which is the buffer scale (integer) or the viewport's ratio.
+// A sharp frame at a scale: one device pixel for every logical pixel times
+// the scale, through the buffer scale (integer scales) or the viewport (its
+// destination the logical size, the buffer that times the scale).
 bool SharpAt(const Commit& commit, int scale120) {
     if (commit.bufferWidth == 0) {
         return false;
     }
-    const auto device = [&](int logical) {
-        return static_cast<int>(std::lround(logical * scale120 / 120.0));
-    };
     if (commit.destination) {
-        return commit.bufferScale == 1 && commit.destination->width == kLogicalWidth &&
-               commit.destination->height == kLogicalHeight &&
-               commit.bufferWidth == device(kLogicalWidth) &&
-               commit.bufferHeight == device(kLogicalHeight);
+        const auto device = [&](int logical) {
+            return static_cast<int>(std::lround(logical * scale120 / 120.0));
+        };
+        return commit.bufferScale == 1 &&
+               std::abs(commit.bufferWidth - device(commit.destination->width)) <= 1 &&
+               std::abs(commit.bufferHeight - device(commit.destination->height)) <= 1;
     }
-    return scale120 % 120 == 0 && commit.bufferScale == scale120 / 120 &&
-           commit.bufferWidth == kLogicalWidth * commit.bufferScale &&
-           commit.bufferHeight == kLogicalHeight * commit.bufferScale;
+    return scale120 % 120 == 0 && commit.bufferScale == scale120 / 120;
+}
+
+// The logical size of the frame.
+std::pair<int, int> LogicalSize(const Commit& commit) {
+    if (commit.destination) {
+        return {commit.destination->width, commit.destination->height};
+    }
+    return {commit.bufferWidth / commit.bufferScale, commit.bufferHeight / commit.bufferScale};
 }
 
 std::string Describe(const Commit& commit) {
@@ -354,23 +292,17 @@ std::string Describe(const Commit& commit) {
     return out.str();
 }
 
-class SwivletOnSway : public ::testing::Test {
-protected:
-    void SetUp() override {
-        X11TEST_SKIP_OR_FAIL_IF(MissingSwayReason());
-        sway_ = std::make_unique<SwayOnXvfb>();
-        std::vector<std::string> environment = sway_->ClientEnvironment();
+// Swivlet with its protocol log read as it grows.
+class LoggedSwivlet {
+public:
+    explicit LoggedSwivlet(std::vector<std::string> environment) {
         environment.push_back("WAYLAND_DEBUG=1");
         program_ = std::make_unique<Process>(SWIVLET_PATH, std::vector<std::string>{},
-                                             Process::Options{environment});
-        ASSERT_TRUE(WaitForLog([](const ProtocolLog& log) {
-            return !log.Commits().empty() && SharpAt(log.Commits().back(), 120);
-        })) << "Swivlet showed no window: "
-            << Tail();
+                                             Process::Options{std::move(environment)});
     }
 
-    // Reads the log as it grows until it satisfies the predicate.
-    bool WaitForLog(const std::function<bool(const ProtocolLog&)>& ok) {
+    // Reads the log until it satisfies the predicate; false on a hang.
+    bool WaitFor(const std::function<bool(const ProtocolLog&)>& ok) {
         return x11test::WaitUntil(
             [&] {
                 // Reading the program's output is what the wait is for; it
@@ -382,25 +314,46 @@ protected:
             x11test::kPatience);
     }
 
-    // Sets the output's scale and waits until the compositor has told the
-    // client the scale it is to draw at.
-    int SetScale(const std::string& scale) {
-        const int toldBefore = log_.TimesTold();
-        EXPECT_TRUE(sway_->Command({"output", "*", "scale", scale}));
-        const bool told =
-            WaitForLog([&](const ProtocolLog& log) { return log.TimesTold() > toldBefore; });
-        EXPECT_TRUE(told) << "sway told no new scale for " << scale;
-        return log_.ToldScale120();
+    const ProtocolLog& Log() const { return log_; }
+    const Commit& LastCommit() const {
+        static const Commit none;
+        return log_.Commits().empty() ? none : log_.Commits().back();
     }
-
     std::string Tail() const {
         const std::string& text = program_->Stderr();
         return text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
     }
 
-    RgbImage Screen() const { return sway_->X().Capture(sway_->X().Root()); }
+private:
+    std::unique_ptr<Process> program_;
+    ProtocolLog log_;
+};
+
+class SwivletOnSway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        X11TEST_SKIP_OR_FAIL_IF(SwaySession::Missing());
+        sway_ = std::make_unique<SwaySession>();
+        swivlet_ = std::make_unique<LoggedSwivlet>(sway_->ClientEnvironment());
+        ASSERT_TRUE(swivlet_->WaitFor([](const ProtocolLog& log) {
+            return !log.Commits().empty() && SharpAt(log.Commits().back(), 120);
+        })) << "Swivlet showed no window: "
+            << swivlet_->Tail();
+    }
+
+    // Sets the output's scale and waits until the compositor has told the
+    // client the scale it is to draw at.
+    int SetScale(const std::string& scale) {
+        const int toldBefore = swivlet_->Log().TimesTold();
+        sway_->Command("output * scale " + scale);
+        const bool told =
+            swivlet_->WaitFor([&](const ProtocolLog& log) { return log.TimesTold() > toldBefore; });
+        EXPECT_TRUE(told) << "sway told no new scale for " << scale;
+        return swivlet_->Log().ToldScale120();
+    }
+
     RgbImage ScreenArea(const x11test::WindowGeometry& area) const {
-        const RgbImage screen = Screen();
+        const RgbImage screen = sway_->Screenshot();
         RgbImage part(area.width, area.height);
         for (int y = 0; y < area.height; ++y) {
             for (int x = 0; x < area.width; ++x) {
@@ -410,56 +363,55 @@ protected:
         return part;
     }
 
-    std::unique_ptr<SwayOnXvfb> sway_;
-    std::unique_ptr<Process> program_;
-    ProtocolLog log_;
+    std::unique_ptr<SwaySession> sway_;
+    std::unique_ptr<LoggedSwivlet> swivlet_;
 };
 
 // Each step changes the scale of the running window's output; the window's
 // next frames are at the new pixel size (a blurry window would keep its old
-// buffer and leave the stretching to the compositor).
+// buffer and leave the stretching to the compositor), at the logical size
+// sway keeps it at. sway 1.7 tells clients fractional scales rounded up.
 TEST_F(SwivletOnSway, FollowsEachScaleChangeWithABufferAtTheNewPixelSize) {
+    const std::pair<int, int> designSize{kLogicalWidth, kLogicalHeight};
     for (const char* scale : {"2", "1.5", "1", "1.25", "2"}) {
         SCOPED_TRACE(std::string("scale ") + scale);
         const int told = SetScale(scale);
         ASSERT_GT(told, 0);
-        const bool sharp = WaitForLog(
-            [&](const ProtocolLog& log) { return SharpAt(log.Commits().back(), told); });
+        const bool sharp = swivlet_->WaitFor([&](const ProtocolLog& log) {
+            return SharpAt(log.Commits().back(), told) &&
+                   LogicalSize(log.Commits().back()) == designSize;
+        });
         EXPECT_TRUE(sharp) << "told scale " << told << "/120, last commit "
-                           << Describe(log_.Commits().back()) << "\n"
-                           << Tail();
+                           << Describe(swivlet_->LastCommit()) << "\n"
+                           << swivlet_->Tail();
     }
 }
 
 // At scale 2 a press on an odd device pixel draws its marker there, sharp,
-// and the frames that show it damage only around the label, never the
-// whole buffer.
+// with the label in the font scaled to 192 dpi, and the frames that show it
+// damage only around the label, never the whole buffer.
 TEST_F(SwivletOnSway, PressesAtScale2LandOnTheirDevicePixelAndDamageOnlyTheLabel) {
     ASSERT_EQ(SetScale("2"), 240);
-    // The window keeps its logical place, which the smaller logical output
-    // may no longer hold.
-    ASSERT_TRUE(sway_->Command({"[app_id=org.swivlet.swivlet]", "move", "position", "0", "0"}));
-    ASSERT_TRUE(WaitForLog([](const ProtocolLog& log) {
-        return SharpAt(log.Commits().back(), 240);
-    })) << Describe(log_.Commits().back());
     const int width = 2 * kLogicalWidth;
     const int height = 2 * kLogicalHeight;
     std::optional<x11test::WindowGeometry> where;
     const bool found = x11test::WaitUntil(
-        [&] { return (where = FindClientArea(Screen(), kFace, width, height)).has_value(); },
+        [&] {
+            return (where = FindClientArea(sway_->Screenshot(), kFace, width, height)).has_value();
+        },
         x11test::kPatience);
     if (!found) {
         const std::string png = ::testing::TempDir() + "sway-scale-2.png";
-        Screen().WritePng(png);
+        sway_->Screenshot().WritePng(png);
         FAIL() << "no " << width << "x" << height << " client area on the screen (see " << png
-               << ")";
+               << "); last commit " << Describe(swivlet_->LastCommit());
     }
     const RgbImage bare = ScreenArea(*where);
 
     // Odd on both axes: between two logical pixels.
     constexpr int kX = 151;
     constexpr int kY = 131;
-    const std::size_t commitsBefore = log_.Commits().size();
+    const std::size_t commitsBefore = swivlet_->Log().Commits().size();
     // sway takes the pointer once it has moved into its window.
     sway_->X().MovePointer(where->x + 10, where->y + 10);
     sway_->X().Click(sway_->X().Root(), where->x + kX, where->y + kY);
@@ -491,31 +443,29 @@ TEST_F(SwivletOnSway, PressesAtScale2LandOnTheirDevicePixelAndDamageOnlyTheLabel
 
     // The screen shows the press, so its commit is in the log by now, or
     // in what the pipe still holds.
-    EXPECT_TRUE(WaitForLog([&](const ProtocolLog& log) {
+    EXPECT_TRUE(swivlet_->WaitFor([&](const ProtocolLog& log) {
         return std::ranges::any_of(log.Commits(), [](const Commit& commit) {
             return commit.afterPresses > 0 && !commit.damage.empty();
         });
     })) << "no damage after the press";
     Area damaged;
-    for (std::size_t i = commitsBefore; i < log_.Commits().size(); ++i) {
-        const Commit& commit = log_.Commits()[i];
-        if (commit.afterPresses == 0) {
+    const std::vector<Commit>& commits = swivlet_->Log().Commits();
+    for (std::size_t i = commitsBefore; i < commits.size(); ++i) {
+        if (commits[i].afterPresses == 0) {
             continue; // a frame before the press (the pointer's entry)
         }
-        for (const Area& area : commit.damage) {
+        for (const Area& area : commits[i].damage) {
             damaged = Union(damaged, area);
         }
     }
-    const Area marker{kX - 1, kY - 1, 2, 2};
-    EXPECT_TRUE(damaged.Holds(marker.x, marker.y) &&
-                damaged.Holds(marker.x + 1, marker.y + 1))
+    EXPECT_TRUE(damaged.Holds(kX - 1, kY - 1) && damaged.Holds(kX, kY))
         << "damage " << damaged.x << "," << damaged.y << " " << damaged.width << "x"
         << damaged.height << " misses the marker";
     // A label of a 32-pixel font, turned any way, fits in a square of twice
     // its length; the buffer is 838x522.
     EXPECT_LE(damaged.Pixels(), 300LL * 300LL)
-        << "damage " << damaged.width << "x" << damaged.height << " of a " << width << "x"
-        << height << " buffer";
+        << "damage " << damaged.width << "x" << damaged.height << " of a " << width << "x" << height
+        << " buffer";
     // Every pixel the press changed is in the damage, or the screen would
     // not show it.
     for (int y = 0; y < height; ++y) {
@@ -526,6 +476,32 @@ TEST_F(SwivletOnSway, PressesAtScale2LandOnTheirDevicePixelAndDamageOnlyTheLabel
             }
         }
     }
+}
+
+// Where the compositor prefers a fractional scale, the window draws at it
+// through a viewport: at 1.5 a buffer one and a half times the viewport's
+// logical size. kwin tells the output's scale as 2 first, so the window
+// changes from 2 to 1.5 as it starts, and is laid out anew: its logical
+// size is the design's at 144 dpi, not that of its first layout at 192.
+TEST(SwivletOnKwin, DrawsAtTheFractionalScaleThroughAViewport) {
+    X11TEST_SKIP_OR_FAIL_IF(KwinVirtual::Missing());
+    const KwinVirtual kwin(kKwinScale);
+    LoggedSwivlet swivlet(kwin.ClientEnvironment());
+    // The design laid out at 144 dpi is near its logical size at 96 (a few
+    // pixels larger: the frame taken off the outer size does not scale);
+    // its first layout, at 192 dpi, would be a third larger still.
+    const auto nearTheDesign = [](const Commit& commit) {
+        const auto [width, height] = LogicalSize(commit);
+        return std::abs(width - kLogicalWidth) <= 20 && std::abs(height - kLogicalHeight) <= 20;
+    };
+    const bool sharp = swivlet.WaitFor([&](const ProtocolLog& log) {
+        return log.ToldScale120() == 180 && !log.Commits().empty() &&
+               log.Commits().back().destination && SharpAt(log.Commits().back(), 180) &&
+               nearTheDesign(log.Commits().back());
+    });
+    EXPECT_TRUE(sharp) << "told " << swivlet.Log().ToldScale120() << "/120, last commit "
+                       << Describe(swivlet.LastCommit()) << "\n"
+                       << swivlet.Tail();
 }
 
 } // namespace
