@@ -216,9 +216,11 @@ void WaylandWindow::Flush() {
     // time. Outside Run no callback is read until the loop runs again, so
     // the drawing goes now.
     Present(!session_->running);
-    // Outside Run nothing else would send the commit, so it goes now even
-    // when the socket is full.
-    session_->display.FlushAll();
+    // Outside Run nothing else would send the commit, so it waits for a full
+    // socket, for a while; inside, the loop sends what the socket leaves.
+    // Never a throw: Hide and the window's end flush too, also on a
+    // connection that is gone, and the loop is where that is reported.
+    session_->display.SendQueued(!session_->running);
 }
 
 void WaylandWindow::PlaceChild() {

@@ -373,6 +373,48 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CapsottaHintsOnWeston,
                              return param.param.button->name;
                          });
 
+// The compositor goes while a hint shows: the program's end hides the hint
+// on a connection that is gone, which must not throw on the way out.
+struct CompositorEnd {
+    const char* name;
+    void (WestonSession::*end)();
+};
+
+void PrintTo(const CompositorEnd& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CapsottaLosesTheCompositor : public OnWeston,
+                                   public testing::WithParamInterface<CompositorEnd> {};
+
+TEST_P(CapsottaLosesTheCompositor, WhileAHintShowsWithOneLineAndStatus1) {
+    WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
+    const int x = kButton1.CentreX();
+    const int y = kButton1.CentreY();
+    window.Move(x - 3, y - 3);
+    window.Move(x, y);
+    ASSERT_TRUE(x11test::WaitUntil(
+        [&] { return window.ReadScreenArea(x, y + 20, 4, 4).PixelAt(2, 2) == kHintBack; },
+        x11test::kPatience))
+        << "no hint below the pointer over Button1";
+    ((*session_).*GetParam().end)();
+    const auto status = program_->WaitForExit(x11test::kPatience);
+    ASSERT_TRUE(status) << "hangs after the compositor went away";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    const std::string& said = program_->Stderr();
+    EXPECT_NE(said.find("Capsotta: lost the connection to Wayland display \"swivlet-test\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CapsottaLosesTheCompositor,
+                         testing::Values(CompositorEnd{"Ended", &WestonSession::EndCompositor},
+                                         CompositorEnd{"Killed", &WestonSession::KillCompositor}),
+                         [](const testing::TestParamInfo<CompositorEnd>& param) {
+                             return std::string(param.param.name);
+                         });
+
 // Dark pixels on the rows where a focus rectangle runs inside a button.
 int FocusMarks(const RgbImage& window, const ButtonPlace& b) {
     int marks = 0;

@@ -1,5 +1,6 @@
 #include "weston_session.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -145,6 +146,21 @@ void WestonSession::ParkPointer() {
 
 void WestonSession::KillCompositor() {
     weston_->Kill();
+}
+
+void WestonSession::EndCompositor() {
+    weston_->Signal(SIGTERM);
+    if (!weston_->WaitForExit(x11test::kPatience)) {
+        weston_->Kill();
+    }
+}
+
+void WestonSession::StopCompositor() {
+    weston_->Signal(SIGSTOP);
+}
+
+void WestonSession::ContinueCompositor() {
+    weston_->Signal(SIGCONT);
 }
 
 } // namespace waylandtest

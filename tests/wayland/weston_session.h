@@ -37,6 +37,12 @@ public:
     void ParkPointer();
     // Kills weston at once, as a crash would; waits until it is gone.
     void KillCompositor();
+    // Asks weston to end, as a session's end does; waits until it is gone.
+    void EndCompositor();
+    // Stops weston where it is (it reads nothing, answers nothing) and lets
+    // it go on again.
+    void StopCompositor();
+    void ContinueCompositor();
 
     // Whether weston and Xvfb are on PATH.
     static bool Available();
