@@ -176,7 +176,9 @@ bool Display::Flush() const {
         stalled_ = false;
         return true;
     }
-    if (errno != EAGAIN) {
+    // A connection that libwayland broke itself (its buffer overflowed while
+    // the socket was full) keeps answering EAGAIN.
+    if (errno != EAGAIN || wl_display_get_error(Get()) != 0) {
         ThrowLost();
     }
     return false;

@@ -1,0 +1,168 @@
+// The Wayland backend with a compositor that stops reading (weston stopped
+// with SIGSTOP) while the program sends it a flood of requests, outside the
+// loop and from inside it: no Flush may wait for it without end. A short
+// stall leaves the requests queued and the program goes on; a flood longer
+// than libwayland can hold breaks the connection, which the loop reports as
+// lost, with no line of libwayland's own on standard error.
+
+#include "weston_session.h"
+#include "wayland/wayland_backend.h"
+
+#include <cstdlib>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace waylandtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A toplevel that quits the loop when it is first exposed.
+class FirstExpose final : public forms::WindowListener {
+public:
+    explicit FirstExpose(forms::Backend& backend) : backend_(backend) {}
+    void Exposed(const RECT&) override {
+        exposed = true;
+        backend_.Quit();
+    }
+    bool exposed = false;
+
+private:
+    forms::Backend& backend_;
+};
+
+class Unheard final : public forms::WindowListener {};
+
+enum class Where { OutsideTheLoop, InsideTheLoop };
+
+struct StallCase {
+    const char* name;
+    Where where;
+    int hintCycles;       // each shows and hides a popup, flushing after both
+    bool connectionLasts; // else the loop reports it lost
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+forms::WindowParams ParamsOf(forms::WindowParams::Kind kind, RECT bounds) {
+    forms::WindowParams params;
+    params.kind = kind;
+    params.bounds = bounds;
+    params.titleUtf8 = "stalled";
+    return params;
+}
+
+// Runs the loop once more after the compositor goes on: what it says.
+std::string RunAgain(forms::Backend& backend) {
+    backend.StartTimer(0, [&] { backend.Quit(); });
+    try {
+        backend.Run();
+        return "ran on";
+    } catch (const forms::BackendError& error) {
+        return error.what();
+    }
+}
+
+struct Outcome {
+    bool shown = false;
+    std::string afterwards;
+};
+
+// Everything the backend does happens on this one thread; the test's own
+// thread only watches it.
+Outcome FloodWhileStopped(WestonSession& session, const StallCase& c) {
+    Outcome outcome;
+    const std::unique_ptr<forms::Backend> backend = wayland::MakeWaylandBackend();
+    FirstExpose events(*backend);
+    const auto top = backend->CreateWindow(
+        ParamsOf(forms::WindowParams::Kind::TopLevel, RECT{0, 0, 216, 189}), events);
+    top->Show();
+    const auto patience = backend->StartTimer(
+        static_cast<std::uint64_t>(x11test::kPatience.count()), [&] { backend->Quit(); });
+    backend->Run();
+    backend->StopTimer(patience);
+    outcome.shown = events.exposed;
+    if (!outcome.shown) {
+        return outcome;
+    }
+    Unheard unheard;
+    const auto hint = backend->CreateWindow(
+        ParamsOf(forms::WindowParams::Kind::Popup, RECT{10, 10, 90, 40}), unheard);
+    const auto flood = [&] {
+        for (int i = 0; i < c.hintCycles; ++i) {
+            hint->Show();
+            hint->Flush();
+            hint->Hide();
+            hint->Flush();
+        }
+    };
+    session.StopCompositor();
+    if (c.where == Where::OutsideTheLoop) {
+        flood();
+    } else {
+        backend->StartTimer(0, [&] {
+            flood();
+            backend->Quit();
+        });
+        try {
+            backend->Run();
+        } catch (const forms::BackendError&) {
+            // The loop may meet the broken connection at once; it is asked again below.
+        }
+    }
+    session.ContinueCompositor();
+    outcome.afterwards = RunAgain(*backend);
+    return outcome;
+}
+
+class StalledCompositor : public testing::TestWithParam<StallCase> {
+protected:
+    void SetUp() override {
+        X11TEST_SKIP_OR_FAIL_IF(WestonSession::Available()
+                                    ? std::optional<std::string>()
+                                    : std::optional<std::string>("weston or Xvfb is not installed"));
+        session_ = std::make_unique<WestonSession>();
+        for (const std::string& variable : session_->ClientEnvironment()) {
+            const auto equals = variable.find('=');
+            if (equals == std::string::npos) {
+                unsetenv(variable.c_str());
+            } else {
+                setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+            }
+        }
+    }
+
+    std::unique_ptr<WestonSession> session_;
+};
+
+TEST_P(StalledCompositor, NeverHoldsAFlushAndEndsClearly) {
+    const StallCase& c = GetParam();
+    testing::internal::CaptureStderr();
+    auto done = std::async(std::launch::async, [&] { return FloodWhileStopped(*session_, c); });
+    const bool finished = done.wait_for(x11test::kPatience) == std::future_status::ready;
+    // A Flush that waits for the stopped compositor goes on once it runs.
+    session_->ContinueCompositor();
+    const Outcome outcome = done.get();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished) << "a Flush waited for the stopped compositor";
+    ASSERT_TRUE(outcome.shown) << "the window was never exposed";
+    if (c.connectionLasts) {
+        EXPECT_EQ(outcome.afterwards, "ran on");
+    } else {
+        EXPECT_EQ(outcome.afterwards, "lost the connection to Wayland display \"swivlet-test\"");
+    }
+    EXPECT_EQ(said, "") << "libwayland spoke for itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, StalledCompositor,
+    testing::Values(StallCase{"FewOutsideTheLoop", Where::OutsideTheLoop, 3, true},
+                    StallCase{"FewInsideTheLoop", Where::InsideTheLoop, 3, true},
+                    StallCase{"FloodOutsideTheLoop", Where::OutsideTheLoop, 5000, false},
+                    StallCase{"FloodInsideTheLoop", Where::InsideTheLoop, 5000, false}),
+    [](const testing::TestParamInfo<StallCase>& param) { return param.param.name; });
+
+} // namespace
+} // namespace waylandtest
