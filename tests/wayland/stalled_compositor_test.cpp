@@ -5,8 +5,8 @@
 // than libwayland can hold breaks the connection, which the loop reports as
 // lost, with no line of libwayland's own on standard error.
 
-#include "weston_session.h"
 #include "wayland/wayland_backend.h"
+#include "weston_session.h"
 
 #include <cstdlib>
 #include <future>
@@ -120,9 +120,10 @@ Outcome FloodWhileStopped(WestonSession& session, const StallCase& c) {
 class StalledCompositor : public testing::TestWithParam<StallCase> {
 protected:
     void SetUp() override {
-        X11TEST_SKIP_OR_FAIL_IF(WestonSession::Available()
-                                    ? std::optional<std::string>()
-                                    : std::optional<std::string>("weston or Xvfb is not installed"));
+        X11TEST_SKIP_OR_FAIL_IF(
+            WestonSession::Available()
+                ? std::optional<std::string>()
+                : std::optional<std::string>("weston or Xvfb is not installed"));
         session_ = std::make_unique<WestonSession>();
         for (const std::string& variable : session_->ClientEnvironment()) {
             const auto equals = variable.find('=');
