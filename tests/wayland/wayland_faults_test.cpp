@@ -1,11 +1,16 @@
-// The Wayland backend with a compositor that stops reading (weston stopped
-// with SIGSTOP) while the program sends it a flood of requests, outside the
-// loop and from inside it: no Flush may wait for it without end. A short
-// stall leaves the requests queued and the program goes on; a flood longer
-// than libwayland can hold breaks the connection, which the loop reports as
-// lost, with no line of libwayland's own on standard error.
+// The Wayland backend in process on weston, where the compositor misbehaves
+// or a handler fails inside libwayland's dispatch.
+//
+// A compositor that stops reading (weston stopped with SIGSTOP) while the
+// program sends it a flood of requests, outside the loop and from inside
+// it: no Flush may wait for it without end. A short stall leaves the
+// requests queued and the program goes on; a flood longer than libwayland
+// can hold breaks the connection, which the loop reports as lost, with no
+// line of libwayland's own on standard error.
 
+#include "gdi/gdi.h"
 #include "wayland/wayland_backend.h"
+#include "wayland_driver.h"
 #include "weston_session.h"
 
 #include <cstdlib>
@@ -117,7 +122,8 @@ Outcome FloodWhileStopped(WestonSession& session, const StallCase& c) {
     return outcome;
 }
 
-class StalledCompositor : public testing::TestWithParam<StallCase> {
+// This process as a client of a private weston.
+class InProcessOnWeston : public testing::Test {
 protected:
     void SetUp() override {
         X11TEST_SKIP_OR_FAIL_IF(
@@ -137,6 +143,9 @@ protected:
 
     std::unique_ptr<WestonSession> session_;
 };
+
+class StalledCompositor : public InProcessOnWeston,
+                          public testing::WithParamInterface<StallCase> {};
 
 TEST_P(StalledCompositor, NeverHoldsAFlushAndEndsClearly) {
     const StallCase& c = GetParam();
@@ -164,6 +173,64 @@ INSTANTIATE_TEST_SUITE_P(
                     StallCase{"FloodOutsideTheLoop", Where::OutsideTheLoop, 5000, false},
                     StallCase{"FloodInsideTheLoop", Where::InsideTheLoop, 5000, false}),
     [](const testing::TestParamInfo<StallCase>& param) { return param.param.name; });
+
+// A handler that fails with a BackendError when the pointer enters: it runs
+// inside libwayland's dispatch, which no exception may unwind, and comes out
+// of Run all the same; the backend stays usable.
+class FailsOnEnter final : public forms::WindowListener {
+public:
+    explicit FailsOnEnter(forms::Backend& backend) : backend_(backend) {}
+    void Exposed(const RECT&) override {
+        exposed = true;
+        backend_.Quit();
+    }
+    void PointerEntered() override { throw forms::BackendError("the pointer handler failed"); }
+    bool exposed = false;
+
+private:
+    forms::Backend& backend_;
+};
+
+TEST_F(InProcessOnWeston, AHandlersBackendErrorInsideADispatchComesOutOfRun) {
+    constexpr int kWidth = 216;
+    constexpr int kHeight = 189;
+    constexpr x11test::Rgb kColour{20, 200, 40};
+    const std::unique_ptr<forms::Backend> backend = wayland::MakeWaylandBackend();
+    FailsOnEnter events(*backend);
+    const auto top = backend->CreateWindow(
+        ParamsOf(forms::WindowParams::Kind::TopLevel, RECT{0, 0, kWidth + 16, kHeight + 39}),
+        events);
+    ASSERT_EQ(top->ClientSize().cx, kWidth);
+    const RECT all{0, 0, kWidth, kHeight};
+    HBRUSH brush = CreateSolidBrush(RGB(kColour.r, kColour.g, kColour.b));
+    FillRect(top->DC(), &all, brush);
+    DeleteObject(brush);
+    top->Show();
+    const auto patience = backend->StartTimer(
+        static_cast<std::uint64_t>(x11test::kPatience.count()), [&] { backend->Quit(); });
+    backend->Run();
+    ASSERT_TRUE(events.exposed) << "the window was never exposed";
+    std::optional<x11test::WindowGeometry> where;
+    ASSERT_TRUE(x11test::WaitUntil(
+        [&] {
+            where = FindClientArea(session_->X().Capture(session_->X().Root()), kColour, kWidth,
+                                   kHeight);
+            return where.has_value();
+        },
+        x11test::kPatience))
+        << "the window does not show";
+    session_->X().MovePointer(where->x + kWidth / 2, where->y + kHeight / 2);
+    session_->X().Sync();
+    std::string thrown;
+    try {
+        backend->Run();
+    } catch (const forms::BackendError& error) {
+        thrown = error.what();
+    }
+    backend->StopTimer(patience);
+    EXPECT_EQ(thrown, "the pointer handler failed");
+    EXPECT_EQ(RunAgain(*backend), "ran on");
+}
 
 } // namespace
 } // namespace waylandtest
