@@ -1,21 +1,22 @@
-// The Wayland backend in process on weston, where the compositor misbehaves
+// The Wayland backend in process on each compositor, where the compositor misbehaves
 // or a handler fails inside libwayland's dispatch.
 //
-// A compositor that stops reading (weston stopped with SIGSTOP) while the
+// A compositor that stops reading (stopped with SIGSTOP) while the
 // program sends it a flood of requests, outside the loop and from inside
 // it: no Flush may wait for it without end. A short stall leaves the
 // requests queued and the program goes on; a flood longer than libwayland
 // can hold breaks the connection, which the loop reports as lost, with no
 // line of libwayland's own on standard error.
 
+#include "compositor_session.h"
 #include "gdi/gdi.h"
 #include "wayland/wayland_backend.h"
 #include "wayland_driver.h"
-#include "weston_session.h"
 
 #include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace waylandtest {
 namespace {
@@ -77,7 +78,7 @@ struct Outcome {
 
 // Everything the backend does happens on this one thread; the test's own
 // thread only watches it.
-Outcome FloodWhileStopped(WestonSession& session, const StallCase& c) {
+Outcome FloodWhileStopped(CompositorSession& session, const StallCase& c) {
     Outcome outcome;
     const std::unique_ptr<forms::Backend> backend = wayland::MakeWaylandBackend();
     FirstExpose events(*backend);
@@ -122,15 +123,20 @@ Outcome FloodWhileStopped(WestonSession& session, const StallCase& c) {
     return outcome;
 }
 
-// This process as a client of a private weston.
-class InProcessOnWeston : public testing::Test {
+Compositor CompositorOf(Compositor compositor) {
+    return compositor;
+}
+Compositor CompositorOf(const std::tuple<Compositor, StallCase>& param) {
+    return std::get<0>(param);
+}
+
+// This process as a client of the private compositor its parameter names.
+template <class Param> class InProcess : public testing::TestWithParam<Param> {
 protected:
     void SetUp() override {
-        X11TEST_SKIP_OR_FAIL_IF(
-            WestonSession::Available()
-                ? std::optional<std::string>()
-                : std::optional<std::string>("weston or Xvfb is not installed"));
-        session_ = std::make_unique<WestonSession>();
+        const Compositor compositor = CompositorOf(this->GetParam());
+        X11TEST_SKIP_OR_FAIL_IF(MissingCompositor(compositor));
+        session_ = StartCompositor(compositor);
         for (const std::string& variable : session_->ClientEnvironment()) {
             const auto equals = variable.find('=');
             if (equals == std::string::npos) {
@@ -141,14 +147,13 @@ protected:
         }
     }
 
-    std::unique_ptr<WestonSession> session_;
+    std::unique_ptr<CompositorSession> session_;
 };
 
-class StalledCompositor : public InProcessOnWeston,
-                          public testing::WithParamInterface<StallCase> {};
+class StalledCompositor : public InProcess<std::tuple<Compositor, StallCase>> {};
 
 TEST_P(StalledCompositor, NeverHoldsAFlushAndEndsClearly) {
-    const StallCase& c = GetParam();
+    const StallCase& c = std::get<1>(GetParam());
     testing::internal::CaptureStderr();
     auto done = std::async(std::launch::async, [&] { return FloodWhileStopped(*session_, c); });
     const bool finished = done.wait_for(x11test::kPatience) == std::future_status::ready;
@@ -161,18 +166,23 @@ TEST_P(StalledCompositor, NeverHoldsAFlushAndEndsClearly) {
     if (c.connectionLasts) {
         EXPECT_EQ(outcome.afterwards, "ran on");
     } else {
-        EXPECT_EQ(outcome.afterwards, "lost the connection to Wayland display \"swivlet-test\"");
+        EXPECT_EQ(outcome.afterwards,
+                  "lost the connection to Wayland display \"" + session_->SocketName() + "\"");
     }
     EXPECT_EQ(said, "") << "libwayland spoke for itself";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Floods, StalledCompositor,
-    testing::Values(StallCase{"FewOutsideTheLoop", Where::OutsideTheLoop, 3, true},
-                    StallCase{"FewInsideTheLoop", Where::InsideTheLoop, 3, true},
-                    StallCase{"FloodOutsideTheLoop", Where::OutsideTheLoop, 5000, false},
-                    StallCase{"FloodInsideTheLoop", Where::InsideTheLoop, 5000, false}),
-    [](const testing::TestParamInfo<StallCase>& param) { return param.param.name; });
+    Wayland, StalledCompositor,
+    testing::Combine(
+        testing::ValuesIn(kCompositors),
+        testing::Values(StallCase{"FewOutsideTheLoop", Where::OutsideTheLoop, 3, true},
+                        StallCase{"FewInsideTheLoop", Where::InsideTheLoop, 3, true},
+                        StallCase{"FloodOutsideTheLoop", Where::OutsideTheLoop, 5000, false},
+                        StallCase{"FloodInsideTheLoop", Where::InsideTheLoop, 5000, false})),
+    [](const testing::TestParamInfo<std::tuple<Compositor, StallCase>>& param) {
+        return std::string(NameOf(std::get<0>(param.param))) + "_" + std::get<1>(param.param).name;
+    });
 
 // A handler that fails with a BackendError when the pointer enters: it runs
 // inside libwayland's dispatch, which no exception may unwind, and comes out
@@ -191,7 +201,9 @@ private:
     forms::Backend& backend_;
 };
 
-TEST_F(InProcessOnWeston, AHandlersBackendErrorInsideADispatchComesOutOfRun) {
+class HandlerFailure : public InProcess<Compositor> {};
+
+TEST_P(HandlerFailure, AHandlersBackendErrorInsideADispatchComesOutOfRun) {
     constexpr int kWidth = 216;
     constexpr int kHeight = 189;
     constexpr x11test::Rgb kColour{20, 200, 40};
@@ -231,6 +243,11 @@ TEST_F(InProcessOnWeston, AHandlersBackendErrorInsideADispatchComesOutOfRun) {
     EXPECT_EQ(thrown, "the pointer handler failed");
     EXPECT_EQ(RunAgain(*backend), "ran on");
 }
+
+INSTANTIATE_TEST_SUITE_P(Wayland, HandlerFailure, testing::ValuesIn(kCompositors),
+                         [](const testing::TestParamInfo<Compositor>& param) {
+                             return std::string(NameOf(param.param));
+                         });
 
 } // namespace
 } // namespace waylandtest
