@@ -185,10 +185,17 @@ bool Display::Flush() const {
 }
 
 void Display::SendQueued(bool waitForRoom) const noexcept {
-    // A broken connection fails here without a word; the loop reports it.
-    while (wl_display_flush(Get()) < 0 && errno == EAGAIN) {
-        if (!waitForRoom || stalled_ || !WaitForRoom(kSendPatience)) {
-            stalled_ = stalled_ || waitForRoom;
+    while (wl_display_flush(Get()) < 0) {
+        // A broken connection fails here without a word; the loop reports it.
+        if (errno != EAGAIN || wl_display_get_error(Get()) != 0) {
+            return;
+        }
+        // The rest is left for the loop.
+        if (!waitForRoom || stalled_) {
+            return;
+        }
+        if (!WaitForRoom(kSendPatience)) {
+            stalled_ = true;
             return;
         }
     }
