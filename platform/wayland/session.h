@@ -8,7 +8,9 @@
 #include "wayland/scale.h"
 
 #include <deque>
+#include <exception>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <wayland-client.h>
 
@@ -80,6 +82,24 @@ struct Session {
             scaleChanged = true;
         }
     }
+    // Runs what a libwayland or libdecor callback does: nothing may unwind
+    // through their C frames, so the first exception is kept for the loop,
+    // which rethrows it once the dispatch has returned.
+    template <typename Body> void InCallback(Body&& body) noexcept {
+        try {
+            std::forward<Body>(body)();
+        } catch (...) {
+            if (!callbackError) {
+                callbackError = std::current_exception();
+            }
+        }
+    }
+    void RethrowCallbackError() {
+        if (callbackError) {
+            std::rethrow_exception(std::exchange(callbackError, nullptr));
+        }
+    }
+    std::exception_ptr callbackError;
 
     WaylandWindow* Find(wl_surface* surface) const {
         const auto found = windows.find(surface);

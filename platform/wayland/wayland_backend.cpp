@@ -92,7 +92,10 @@ private:
         }
         const bool rescaled = TellScaleChanged();
         const bool exposed = TellExposes();
+        session_->RethrowCallbackError();
         const bool dispatched = DispatchEvents(rescaled || exposed);
+        // What a callback met goes to Run's caller once libwayland returned.
+        session_->RethrowCallbackError();
         if (rescaled || exposed || dispatched) {
             PresentAll();
         }

@@ -24,6 +24,7 @@
 // program lays its windows out anew for the new resolution.
 
 #include "forms/backend.h"
+#include "wayland/guarded_listener.h"
 #include "wayland/proxy.h"
 #include "wayland/session.h"
 #include "wayland/shm_buffers.h"
@@ -56,8 +57,8 @@ public:
     SIZE ClientSize() const override { return clientSize_; }
     void Flush() override;
 
-    // For the seat and the event loop.
-    forms::WindowListener& Listener() const { return listener_; }
+    // For the seat and the event loop; what it throws waits for the loop.
+    forms::WindowListener& Listener() { return listener_; }
     bool IsTopLevel() const { return kind_ == forms::WindowParams::Kind::TopLevel; }
     WaylandWindow* Toplevel();
     // Where this window's client area starts in its top-level window's.
@@ -95,6 +96,7 @@ private:
     void Configured(std::optional<SIZE> logicalSize) override;
     void CloseRequested() override;
 
+    void ConfiguredBy(std::optional<SIZE> logicalSize);
     void MakeImage(SIZE size);
     void FollowSurface();
     static void SurfaceEnter(void* data, wl_surface* surface, wl_output* output);
@@ -140,7 +142,7 @@ private:
     }
 
     std::shared_ptr<Session> session_;
-    forms::WindowListener& listener_;
+    GuardedListener listener_;
     Kind kind_;
     WaylandWindow* parent_ = nullptr; // Child only
     RECT bounds_;
