@@ -94,6 +94,11 @@ void HintWindow::Hide() {
 
 void HintWindow::EnsureWindow() {
     if (window_) {
+        // The screen's resolution may have changed since (a Wayland output's
+        // scale does while the program runs).
+        if (backend_.ScreenDpi() != dpi_) {
+            FollowScreenDpi();
+        }
         return;
     }
     WindowParams params;
@@ -101,16 +106,19 @@ void HintWindow::EnsureWindow() {
     params.bounds = RECT{0, 0, 1, 1};
     window_ = backend_.CreateWindow(params, *events_);
     canvas_ = std::make_unique<TCanvas>([this] { return window_ ? window_->DC() : HDC{}; });
-    TFont& font = *canvas_->GetFont();
-    const int screenDpi = backend_.ScreenDpi();
-    SetHintFont(font, screenDpi);
-    font.SetColor(clInfoText);
-    if (screenDpi > 0 && screenDpi != kHintDesignDpi) {
-        padding_ = SIZE{MulDiv(kHintPaddingX, screenDpi, kHintDesignDpi),
-                        MulDiv(kHintPaddingY, screenDpi, kHintDesignDpi)};
-    }
+    canvas_->GetFont()->SetColor(clInfoText);
+    FollowScreenDpi();
     canvas_->GetBrush()->SetColor(clInfoBk);
     canvas_->GetPen()->SetColor(clWindowFrame);
+}
+
+void HintWindow::FollowScreenDpi() {
+    dpi_ = backend_.ScreenDpi();
+    SetHintFont(*canvas_->GetFont(), dpi_);
+    padding_ = dpi_ > 0 && dpi_ != kHintDesignDpi
+                   ? SIZE{MulDiv(kHintPaddingX, dpi_, kHintDesignDpi),
+                          MulDiv(kHintPaddingY, dpi_, kHintDesignDpi)}
+                   : SIZE{kHintPaddingX, kHintPaddingY};
 }
 
 void HintWindow::TakeLines(std::string_view text, const RECT& screen) {

@@ -70,6 +70,8 @@ private:
     class Events;
 
     void EnsureWindow();
+    // The font and the paddings at the screen's resolution now.
+    void FollowScreenDpi();
     void TakeLines(std::string_view text, const RECT& screen);
     SIZE MeasureLines(const RECT& screen);
     void Paint();
@@ -81,6 +83,7 @@ private:
     std::vector<AnsiString> lines_;
     int lineHeight_ = 0;
     SIZE padding_{kHintPaddingX, kHintPaddingY}; // at the screen's resolution
+    int dpi_ = 0;                                // the resolution the font and the paddings are at
     RECT bounds_{0, 0, 0, 0};
     bool visible_ = false;
 };

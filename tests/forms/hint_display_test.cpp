@@ -103,26 +103,48 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"FormShowHintOff", kTwoLines, false, Switch::Follow, {}, false}),
     [](const testing::TestParamInfo<ShowCase>& param) { return std::string(param.param.name); });
 
+struct ResolutionCase {
+    int dpi;
+    SIZE padding;
+};
+constexpr ResolutionCase kResolutions[] = {{96, {4, 2}}, {144, {6, 3}}, {192, {8, 4}}};
+
+void ExpectSizedFor(const forms::HintWindow& hint, const ResolutionCase& c) {
+    const std::string lines[] = {"Dies ist ein ", "zweizeiliger Hint"};
+    HintFont font(c.dpi);
+    const SIZE size = hint.NativeWindow()->ClientSize();
+    EXPECT_EQ(size.cx, std::max(font.Width(lines[0]), font.Width(lines[1])) + 2 * c.padding.cx);
+    EXPECT_EQ(size.cy, 2 * font.LineHeight() + 2 * c.padding.cy);
+}
+
 // The font and the space around the text grow with the screen's resolution,
 // as the form's design does; the frame stays one pixel.
 TEST(HintWindow, ScalesWithTheScreensResolution) {
-    struct {
-        int dpi;
-        SIZE padding;
-    } const cases[] = {{96, {4, 2}}, {144, {6, 3}}, {192, {8, 4}}};
-    const std::string lines[] = {"Dies ist ein ", "zweizeiliger Hint"};
-    for (const auto& c : cases) {
+    for (const ResolutionCase& c : kResolutions) {
         SCOPED_TRACE(c.dpi);
         offscreen::OffscreenBackend backend(offscreen::ScreenSettings{.dpi = c.dpi});
         forms::HintWindow hint(backend);
         hint.Show(kTwoLines, POINT{10, 10});
-        HintFont font(c.dpi);
-        const SIZE size = hint.NativeWindow()->ClientSize();
-        EXPECT_EQ(size.cx, std::max(font.Width(lines[0]), font.Width(lines[1])) + 2 * c.padding.cx);
-        EXPECT_EQ(size.cy, 2 * font.LineHeight() + 2 * c.padding.cy);
+        ExpectSizedFor(hint, c);
     }
     // Cell heights round to whole pixels: 15 at 96 dpi, 21 at 144.
     EXPECT_GE(HintFont(144).LineHeight(), HintFont(96).LineHeight() * 4 / 3);
+}
+
+// A resolution that changes while the program runs (a Wayland output's
+// scale) reaches the window kept from the last hint: each show is at the
+// resolution of its moment, there and back.
+TEST(HintWindow, FollowsTheResolutionFromOneShowToTheNext) {
+    offscreen::OffscreenBackend backend;
+    forms::HintWindow hint(backend);
+    for (const int index : {0, 2, 1, 0}) {
+        const ResolutionCase& c = kResolutions[index];
+        SCOPED_TRACE(c.dpi);
+        backend.SetScreenDpi(c.dpi);
+        hint.Show(kTwoLines, POINT{10, 10});
+        ExpectSizedFor(hint, c);
+        hint.Hide();
+    }
 }
 
 TEST_F(Hints, ShowsTheTextTheControlHoldsWhenTheRestEnds) {

@@ -17,8 +17,7 @@ struct Image {
     static constexpr int kSlack = 3; // pixels past each row's end
 
     Image(int w, int h, std::uint32_t fill)
-        : width(w), height(h),
-          pixels(static_cast<std::size_t>((w + kSlack) * h), fill) {}
+        : width(w), height(h), pixels(static_cast<std::size_t>((w + kSlack) * h), fill) {}
 
     void FillSlack(std::uint32_t value) {
         for (int y = 0; y < height; ++y) {
@@ -78,19 +77,18 @@ TEST_P(ChangedArea, HoldsEveryChangedPixelAndNoMore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ChangedArea,
-    testing::Values(AreaCase{"Unchanged", 8, 6, {}, std::nullopt},
-                    AreaCase{"TopLeftPixel", 8, 6, {{0, 0}}, RECT{0, 0, 1, 1}},
-                    AreaCase{"BottomRightPixel", 8, 6, {{7, 5}}, RECT{7, 5, 8, 6}},
-                    AreaCase{"TwoCornersSpanTheImage", 8, 6, {{7, 0}, {0, 5}}, RECT{0, 0, 8, 6}},
-                    AreaCase{"AnInnerMarker", 8, 6, {{3, 2}, {4, 2}, {3, 3}, {4, 3}},
-                             RECT{3, 2, 5, 4}},
-                    // The widest row is not the first that differs.
-                    AreaCase{"RowsOfDifferentWidths", 8, 6, {{4, 1}, {1, 3}, {6, 3}, {5, 4}},
-                             RECT{1, 1, 7, 5}},
-                    // Over the size both share only.
-                    AreaCase{"ALargerImageBeyondTheOlder", 10, 9, {{9, 8}}, std::nullopt},
-                    AreaCase{"ASmallerImage", 4, 3, {{3, 2}}, RECT{3, 2, 4, 3}},
-                    AreaCase{"NoPixels", 0, 6, {}, std::nullopt}),
+    testing::Values(
+        AreaCase{"Unchanged", 8, 6, {}, std::nullopt},
+        AreaCase{"TopLeftPixel", 8, 6, {{0, 0}}, RECT{0, 0, 1, 1}},
+        AreaCase{"BottomRightPixel", 8, 6, {{7, 5}}, RECT{7, 5, 8, 6}},
+        AreaCase{"TwoCornersSpanTheImage", 8, 6, {{7, 0}, {0, 5}}, RECT{0, 0, 8, 6}},
+        AreaCase{"AnInnerMarker", 8, 6, {{3, 2}, {4, 2}, {3, 3}, {4, 3}}, RECT{3, 2, 5, 4}},
+        // The widest row is not the first that differs.
+        AreaCase{"RowsOfDifferentWidths", 8, 6, {{4, 1}, {1, 3}, {6, 3}, {5, 4}}, RECT{1, 1, 7, 5}},
+        // Over the size both share only.
+        AreaCase{"ALargerImageBeyondTheOlder", 10, 9, {{9, 8}}, std::nullopt},
+        AreaCase{"ASmallerImage", 4, 3, {{3, 2}}, RECT{3, 2, 4, 3}},
+        AreaCase{"NoPixels", 0, 6, {}, std::nullopt}),
     [](const testing::TestParamInfo<AreaCase>& param) { return param.param.name; });
 
 } // namespace
