@@ -1,9 +1,11 @@
 #include "wayland/display.h"
 
 #include "forms/backend.h"
+#include "wayland/bounds.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -39,7 +41,12 @@ void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t,
 void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 void OutputDone(void*, wl_output*) {}
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
-    *static_cast<int*>(data) = std::max(1, factor);
+    const int scale = BoundedScale(factor);
+    if (scale != factor) {
+        std::fprintf(stderr, "Wayland backend: output: ignored a scale of %d, outside 1..%d\n",
+                     factor, kMaxScale);
+    }
+    *static_cast<int*>(data) = scale;
 }
 const wl_output_listener kOutputListener{
     .geometry = OutputGeometry, .mode = OutputMode, .done = OutputDone, .scale = OutputScale};
@@ -58,6 +65,7 @@ Display::Display() : name_(DisplayName()), display_(wl_display_connect(nullptr))
     if (wl_display_roundtrip(Get()) < 0 || wl_display_roundtrip(Get()) < 0) {
         ThrowLost();
     }
+    ThrowIfBroken();
     if (!compositor_ || !shm_ || !wmBase_ || !subcompositor_) {
         throw forms::BackendError(
             "Wayland display \"" + name_ +
@@ -77,7 +85,8 @@ Display::~Display() {
 
 void Display::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                      std::uint32_t version) {
-    static_cast<Display*>(data)->Bind(registry, name, interface, version);
+    auto* self = static_cast<Display*>(data);
+    self->Guard([&] { self->Bind(registry, name, interface, version); });
 }
 
 void Display::GlobalRemove(void*, wl_registry*, std::uint32_t) {
@@ -155,7 +164,10 @@ void Display::FlushAll() const {
     }
 }
 
-void Display::ThrowIfBroken() const {
+void Display::ThrowIfBroken() {
+    if (callbackError_) {
+        std::rethrow_exception(std::exchange(callbackError_, nullptr));
+    }
     if (wl_display_get_error(Get()) != 0) {
         ThrowLost();
     }

@@ -5,7 +5,9 @@
 
 #include "wayland/proxy.h"
 
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 #include <wayland-client.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
@@ -44,8 +46,22 @@ public:
     bool Flush() const;
     // Sends everything queued, waiting for the socket where it is full.
     void FlushAll() const;
-    // Throws forms::BackendError when the connection has broken.
-    void ThrowIfBroken() const;
+    // Listener callbacks run inside libwayland's (and libdecor's) C
+    // dispatch, which no exception may cross: a callback that can throw runs
+    // its body through Guard, which keeps the first error for the event loop
+    // to throw once dispatch has returned.
+    template <typename Body> void Guard(Body&& body) noexcept {
+        try {
+            std::forward<Body>(body)();
+        } catch (...) {
+            if (!callbackError_) {
+                callbackError_ = std::current_exception();
+            }
+        }
+    }
+    // Throws the error a callback kept, else forms::BackendError when the
+    // connection has broken.
+    void ThrowIfBroken();
     [[noreturn]] void ThrowLost() const;
 
 private:
@@ -72,6 +88,7 @@ private:
     std::uint32_t seatName_ = 0;
     std::uint32_t seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
+    std::exception_ptr callbackError_;
 };
 
 } // namespace wayland

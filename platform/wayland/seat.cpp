@@ -1,10 +1,16 @@
 #include "wayland/seat.h"
 
 #include "forms/key_translation.h"
+#include "wayland/bounds.h"
+#include "wayland/guarded.h"
 #include "wayland/wayland_window.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <linux/input-event-codes.h>
-#include <sys/mman.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wayland {
@@ -25,6 +31,30 @@ forms::PointerButton ButtonFromCode(std::uint32_t code) {
     }
 }
 
+// The keymap's text without its terminating null. Read, not mapped: the
+// compositor may still shrink the file, and a mapping would then fault.
+std::optional<std::string> ReadKeymap(int fd, std::uint32_t size) {
+    std::string text(size, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got =
+            pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            std::fprintf(stderr, "Wayland backend: keyboard: cannot read the keymap; keys go "
+                                 "without one\n");
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    if (const auto end = text.find('\0'); end != std::string::npos) {
+        text.resize(end);
+    }
+    return text;
+}
+
 } // namespace
 
 Seat::KeymapSource::~KeymapSource() {
@@ -41,7 +71,8 @@ void Seat::KeymapSource::Take(int newFd, std::uint32_t newSize) {
 
 Seat::Seat(Session& session) : session_(session), seat_(session.display.BindSeat()) {
     if (seat_) {
-        static const wl_seat_listener listener{.capabilities = Capabilities, .name = Name};
+        static const wl_seat_listener listener{.capabilities = Guarded<Seat, Capabilities>,
+                                               .name = Guarded<Seat, Name>};
         wl_seat_add_listener(seat_.get(), &listener, this);
     }
 }
@@ -75,15 +106,15 @@ void Seat::UpdateDevices(std::uint32_t caps) {
     wl_seat* seat = seat_.get();
     const bool hasPointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
     if (hasPointer && !pointer_) {
-        static const wl_pointer_listener listener{.enter = Enter,
-                                                  .leave = Leave,
-                                                  .motion = Motion,
-                                                  .button = Button,
-                                                  .axis = Axis,
-                                                  .frame = Frame,
-                                                  .axis_source = AxisSource,
-                                                  .axis_stop = AxisStop,
-                                                  .axis_discrete = AxisDiscrete};
+        static const wl_pointer_listener listener{.enter = Guarded<Seat, Enter>,
+                                                  .leave = Guarded<Seat, Leave>,
+                                                  .motion = Guarded<Seat, Motion>,
+                                                  .button = Guarded<Seat, Button>,
+                                                  .axis = Guarded<Seat, Axis>,
+                                                  .frame = Guarded<Seat, Frame>,
+                                                  .axis_source = Guarded<Seat, AxisSource>,
+                                                  .axis_stop = Guarded<Seat, AxisStop>,
+                                                  .axis_discrete = Guarded<Seat, AxisDiscrete>};
         pointer_.reset(wl_seat_get_pointer(seat));
         wl_pointer_add_listener(pointer_.get(), &listener, this);
     } else if (!hasPointer) {
@@ -92,12 +123,12 @@ void Seat::UpdateDevices(std::uint32_t caps) {
     }
     const bool hasKeyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     if (hasKeyboard && !keyboard_) {
-        static const wl_keyboard_listener listener{.keymap = Keymap,
-                                                   .enter = KeyboardEnter,
-                                                   .leave = KeyboardLeave,
-                                                   .key = Key,
-                                                   .modifiers = KeyModifiers,
-                                                   .repeat_info = RepeatInfo};
+        static const wl_keyboard_listener listener{.keymap = Guarded<Seat, Keymap>,
+                                                   .enter = Guarded<Seat, KeyboardEnter>,
+                                                   .leave = Guarded<Seat, KeyboardLeave>,
+                                                   .key = Guarded<Seat, Key>,
+                                                   .modifiers = Guarded<Seat, KeyModifiers>,
+                                                   .repeat_info = Guarded<Seat, RepeatInfo>};
         keyboard_.reset(wl_seat_get_keyboard(seat));
         wl_keyboard_add_listener(keyboard_.get(), &listener, this);
     } else if (!hasKeyboard) {
@@ -223,12 +254,31 @@ void Seat::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t f
     auto* self = static_cast<Seat*>(data);
     self->keyState_.reset();
     self->keymap_.reset();
-    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0 || !KeymapFits(fd, size)) {
         close(fd);
         self->keymapSource_.Take(-1, 0);
         return;
     }
     self->keymapSource_.Take(fd, size);
+}
+
+bool Seat::KeymapFits(int fd, std::uint32_t size) {
+    if (size > kMaxKeymapBytes) {
+        std::fprintf(stderr,
+                     "Wayland backend: keyboard: refused a keymap of %u bytes, past the %zu "
+                     "allowed; keys go without one\n",
+                     size, kMaxKeymapBytes);
+        return false;
+    }
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || file.st_size < static_cast<off_t>(size)) {
+        std::fprintf(stderr,
+                     "Wayland backend: keyboard: refused a keymap announced as %u bytes whose "
+                     "file holds fewer; keys go without one\n",
+                     size);
+        return false;
+    }
+    return true;
 }
 
 bool Seat::EnsureKeymap() {
@@ -241,17 +291,15 @@ bool Seat::EnsureKeymap() {
     if (!xkbContext_) {
         xkbContext_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     }
-    const std::uint32_t size = keymapSource_.size;
-    void* text =
-        xkbContext_ ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, keymapSource_.fd, 0) : MAP_FAILED;
+    const std::optional<std::string> text =
+        xkbContext_ ? ReadKeymap(keymapSource_.fd, keymapSource_.size) : std::nullopt;
     keymapSource_.Take(-1, 0); // one try: a keymap that fails once fails again
-    if (text == MAP_FAILED) {
+    if (!text) {
         return false;
     }
-    Owned<xkb_keymap> keymap(
-        xkb_keymap_new_from_buffer(xkbContext_.get(), static_cast<const char*>(text), size - 1,
-                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    munmap(text, size);
+    Owned<xkb_keymap> keymap(xkb_keymap_new_from_buffer(xkbContext_.get(), text->data(),
+                                                        text->size(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                        XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) {
         return false;
     }

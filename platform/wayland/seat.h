@@ -30,6 +30,8 @@ public:
     POINT PointerInToplevel() const;
 
 private:
+    friend Display& CallbackDisplay(Seat& seat) { return seat.session_.display; }
+
     static void Capabilities(void* data, wl_seat* seat, std::uint32_t caps);
     static void Name(void*, wl_seat*, const char*) {}
 
@@ -48,6 +50,9 @@ private:
 
     static void Keymap(void* data, wl_keyboard* keyboard, std::uint32_t format, std::int32_t fd,
                        std::uint32_t size);
+    // The keymap's file holds the size announced, which is within reason;
+    // else says so on stderr.
+    static bool KeymapFits(int fd, std::uint32_t size);
     static void KeyboardEnter(void* data, wl_keyboard* keyboard, std::uint32_t serial,
                               wl_surface* surface, wl_array* keys);
     static void KeyboardLeave(void* data, wl_keyboard* keyboard, std::uint32_t serial,

@@ -97,12 +97,19 @@ public:
                                               .commit = Commit,
                                               .dismiss_popup = DismissPopup};
         frame_ = libdecor_decorate(context, surface, &iface, this);
+        if (!frame_) {
+            return; // not Valid: the caller falls back to a bare xdg_toplevel
+        }
         // The title comes with FirstFrameShown: without one the title bar is
         // drawn without text, which spares the first frame the fonts.
         libdecor_frame_set_app_id(frame_, appId.c_str());
         libdecor_frame_map(frame_);
     }
-    ~LibdecorToplevelRole() override { libdecor_frame_unref(frame_); }
+    ~LibdecorToplevelRole() override {
+        if (frame_) {
+            libdecor_frame_unref(frame_);
+        }
+    }
 
     bool Valid() const { return frame_ != nullptr; }
     void FirstFrameShown() override {
@@ -192,6 +199,8 @@ std::unique_ptr<ToplevelRole> MakeToplevelRole(Session& session, wl_surface* sur
         if (role->Valid()) {
             return role;
         }
+        std::fprintf(stderr, "Wayland backend: window decorations: libdecor made no frame; the "
+                             "window goes without a title bar\n");
     }
 #endif
     return std::make_unique<XdgToplevelRole>(session, surface, title, appId, events);

@@ -85,6 +85,7 @@ private:
         }
         const bool exposed = TellExposes();
         const bool dispatched = DispatchEvents(exposed);
+        session_->display.ThrowIfBroken(); // what a callback could not throw
         if (exposed || dispatched) {
             PresentAll();
         }

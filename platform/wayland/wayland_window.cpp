@@ -1,6 +1,9 @@
 #include "wayland/wayland_window.h"
 
+#include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
+#include "wayland/bounds.h"
+#include "wayland/guarded.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,7 +39,9 @@ WaylandWindow::DcHandle::~DcHandle() {
 WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
                              forms::WindowListener& listener)
     : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
-      title_(params.titleUtf8), buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
+      title_(params.titleUtf8), buffers_(session_->display.Shm(), [this] {
+          session_->display.Guard([this] { OnBufferReleased(); });
+      }) {
     session_->display.ThrowIfBroken();
     if (kind_ == Kind::Child) {
         parent_ = dynamic_cast<WaylandWindow*>(params.parent);
@@ -98,8 +103,8 @@ void WaylandWindow::MakeImage(SIZE size) {
 
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
     const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    return SIZE{std::max<LONG>(bounds.right - bounds.left - frame.left - frame.right, 0),
-                std::max<LONG>(bounds.bottom - bounds.top - frame.top - frame.bottom, 0)};
+    const SIZE size = forms::ClientSizeIn(bounds, frame);
+    return BoundedClientSize(size.cx, size.cy, session_->scale);
 }
 
 WaylandWindow* WaylandWindow::Toplevel() {
@@ -262,12 +267,14 @@ void WaylandWindow::ShowPopup() {
                                                  XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
     PopupRole role;
     role.xdgSurface.reset(xdg_wm_base_get_xdg_surface(session_->display.WmBase(), surface_.get()));
-    static const xdg_surface_listener surfaceListener{.configure = PopupSurfaceConfigure};
+    static const xdg_surface_listener surfaceListener{
+        .configure = Guarded<WaylandWindow, PopupSurfaceConfigure>};
     xdg_surface_add_listener(role.xdgSurface.get(), &surfaceListener, this);
     role.popup.reset(xdg_surface_get_popup(role.xdgSurface.get(), parent->toplevel_->XdgSurface(),
                                            positioner.get()));
-    static const xdg_popup_listener popupListener{.configure = PopupConfigure,
-                                                  .popup_done = PopupDone};
+    static const xdg_popup_listener popupListener{.configure =
+                                                      Guarded<WaylandWindow, PopupConfigure>,
+                                                  .popup_done = Guarded<WaylandWindow, PopupDone>};
     xdg_popup_add_listener(role.popup.get(), &popupListener, this);
     popup_ = std::move(role);
     wl_surface_commit(surface_.get());
@@ -291,11 +298,25 @@ void WaylandWindow::PopupDone(void* data, xdg_popup*) {
 }
 
 void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
+    session_->display.Guard([&] { ApplyConfigure(logicalSize); });
+}
+
+void WaylandWindow::ApplyConfigure(std::optional<SIZE> logicalSize) {
     const bool first = !configured_;
     configured_ = true;
     if (logicalSize) {
-        const SIZE asked{logicalSize->cx * session_->scale, logicalSize->cy * session_->scale};
-        if (AdoptSize(asked)) {
+        // A size past the buffer limits keeps the window at the largest within
+        // them; the compositor may show it smaller than it asked.
+        const std::int64_t scale = session_->scale;
+        const SIZE kept =
+            BoundedClientSize(logicalSize->cx * scale, logicalSize->cy * scale, session_->scale);
+        const bool bounded =
+            kept.cx != logicalSize->cx * scale || kept.cy != logicalSize->cy * scale;
+        if (bounded && toplevel_) {
+            // The decorations and window geometry follow the size kept.
+            toplevel_->SetContentSize(Logical(kept.cx), Logical(kept.cy));
+        }
+        if (AdoptSize(kept)) {
             std::erase(session_->pendingResizes, surface_.get());
             TellResized();
             session_->drawingMayHaveChanged = true;
@@ -312,7 +333,7 @@ void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
 
 void WaylandWindow::CloseRequested() {
     session_->drawingMayHaveChanged = true;
-    listener_.CloseRequested();
+    session_->display.Guard([this] { listener_.CloseRequested(); });
 }
 
 WaylandWindow& WaylandWindow::Root() {
@@ -391,7 +412,7 @@ bool WaylandWindow::AttachImage() {
 }
 
 void WaylandWindow::AskFrame() {
-    static const wl_callback_listener listener{.done = FrameDone};
+    static const wl_callback_listener listener{.done = Guarded<WaylandWindow, FrameDone>};
     frame_.reset(wl_surface_frame(surface_.get()));
     wl_callback_add_listener(frame_.get(), &listener, this);
 }

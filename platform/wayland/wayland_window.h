@@ -71,9 +71,13 @@ private:
         Owned<xdg_popup> popup;
     };
 
-    // ToplevelRole::Events
+    friend Display& CallbackDisplay(WaylandWindow& window) { return window.session_->display; }
+
+    // ToplevelRole::Events; they run inside the compositor's dispatch and
+    // keep what they cannot finish for the loop to throw.
     void Configured(std::optional<SIZE> logicalSize) override;
     void CloseRequested() override;
+    void ApplyConfigure(std::optional<SIZE> logicalSize);
 
     void MakeImage(SIZE size);
     void ShowPopup();
