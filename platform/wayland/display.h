@@ -49,14 +49,16 @@ public:
     // Listener callbacks run inside libwayland's (and libdecor's) C
     // dispatch, which no exception may cross: a callback that can throw runs
     // its body through Guard, which keeps the first error for the event loop
-    // to throw once dispatch has returned.
+    // to throw once dispatch has returned. The loop ends with that error, so
+    // the events still dispatched before it are not handled.
     template <typename Body> void Guard(Body&& body) noexcept {
+        if (callbackError_) {
+            return;
+        }
         try {
             std::forward<Body>(body)();
         } catch (...) {
-            if (!callbackError_) {
-                callbackError_ = std::current_exception();
-            }
+            callbackError_ = std::current_exception();
         }
     }
     // Throws the error a callback kept, else forms::BackendError when the

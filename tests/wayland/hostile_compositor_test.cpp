@@ -54,9 +54,8 @@ protected:
     void ExpectDrawnAfter(std::uint32_t serial) {
         ASSERT_TRUE(compositor_.RunUntil(
             [&] {
-                return compositor_.ClientGone() ||
-                       (compositor_.LastAcked() == serial &&
-                        compositor_.BufferCommitsSinceAck() > 0);
+                return compositor_.ClientGone() || (compositor_.LastAcked() == serial &&
+                                                    compositor_.BufferCommitsSinceAck() > 0);
             },
             kPatience))
             << "the program neither drew after configure " << serial << " nor ended";
@@ -90,9 +89,8 @@ TEST_P(HostileCompositor, KeepsBuffersBoundedAndEndsCleanly) {
     ASSERT_TRUE(compositor_.RunUntil([&] { return compositor_.ClientGone(); }, kPatience));
     const auto status = program_->WaitForExit(kPatience);
     ASSERT_TRUE(status);
-    EXPECT_TRUE(status->exited && status->code == 0)
-        << status->Describe() << "\n"
-        << program_->Stderr();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << "\n"
+                                                     << program_->Stderr();
 
     EXPECT_EQ(compositor_.BufferScale(), c.expectedScale);
     ASSERT_FALSE(compositor_.PoolSizes().empty());
@@ -125,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                     .width = 30000,
                     .height = 30000,
                     .expectedScale = 3},
-        HostileCase{.name = "ConfigureOfOneHugeSide", .width = 100, .height = INT_MAX},
+        // Logical sides times the scale overflow 32 bits.
+        HostileCase{.name = "ConfigureOfOneHugeSideAtScaleTwo",
+                    .settings = {.outputScale = 2},
+                    .width = 100,
+                    .height = INT_MAX,
+                    .expectedScale = 2},
         HostileCase{.name = "OutputScaleOfAThousand",
                     .settings = {.outputScale = 1000},
                     .expectedDiagnostic = "ignored a scale of 1000"},
