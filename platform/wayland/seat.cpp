@@ -2,12 +2,12 @@
 
 #include "forms/key_translation.h"
 #include "wayland/bounds.h"
-#include "wayland/guarded.h"
 #include "wayland/wayland_window.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <linux/input-event-codes.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -33,8 +33,15 @@ forms::PointerButton ButtonFromCode(std::uint32_t code) {
 
 // The keymap's text without its terminating null. Read, not mapped: the
 // compositor may still shrink the file, and a mapping would then fault.
-std::optional<std::string> ReadKeymap(int fd, std::uint32_t size) {
-    std::string text(size, '\0');
+std::optional<std::string> ReadKeymap(int fd, std::uint32_t size) noexcept {
+    std::string text;
+    try {
+        text.resize(size);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Wayland backend: keyboard: no memory for the keymap; keys go "
+                             "without one\n");
+        return std::nullopt;
+    }
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t got =
@@ -71,8 +78,7 @@ void Seat::KeymapSource::Take(int newFd, std::uint32_t newSize) {
 
 Seat::Seat(Session& session) : session_(session), seat_(session.display.BindSeat()) {
     if (seat_) {
-        static const wl_seat_listener listener{.capabilities = Guarded<Seat, Capabilities>,
-                                               .name = Guarded<Seat, Name>};
+        static const wl_seat_listener listener{.capabilities = Capabilities, .name = Name};
         wl_seat_add_listener(seat_.get(), &listener, this);
     }
 }
@@ -106,15 +112,15 @@ void Seat::UpdateDevices(std::uint32_t caps) {
     wl_seat* seat = seat_.get();
     const bool hasPointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
     if (hasPointer && !pointer_) {
-        static const wl_pointer_listener listener{.enter = Guarded<Seat, Enter>,
-                                                  .leave = Guarded<Seat, Leave>,
-                                                  .motion = Guarded<Seat, Motion>,
-                                                  .button = Guarded<Seat, Button>,
-                                                  .axis = Guarded<Seat, Axis>,
-                                                  .frame = Guarded<Seat, Frame>,
-                                                  .axis_source = Guarded<Seat, AxisSource>,
-                                                  .axis_stop = Guarded<Seat, AxisStop>,
-                                                  .axis_discrete = Guarded<Seat, AxisDiscrete>};
+        static const wl_pointer_listener listener{.enter = Enter,
+                                                  .leave = Leave,
+                                                  .motion = Motion,
+                                                  .button = Button,
+                                                  .axis = Axis,
+                                                  .frame = Frame,
+                                                  .axis_source = AxisSource,
+                                                  .axis_stop = AxisStop,
+                                                  .axis_discrete = AxisDiscrete};
         pointer_.reset(wl_seat_get_pointer(seat));
         wl_pointer_add_listener(pointer_.get(), &listener, this);
     } else if (!hasPointer) {
@@ -123,12 +129,12 @@ void Seat::UpdateDevices(std::uint32_t caps) {
     }
     const bool hasKeyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
     if (hasKeyboard && !keyboard_) {
-        static const wl_keyboard_listener listener{.keymap = Guarded<Seat, Keymap>,
-                                                   .enter = Guarded<Seat, KeyboardEnter>,
-                                                   .leave = Guarded<Seat, KeyboardLeave>,
-                                                   .key = Guarded<Seat, Key>,
-                                                   .modifiers = Guarded<Seat, KeyModifiers>,
-                                                   .repeat_info = Guarded<Seat, RepeatInfo>};
+        static const wl_keyboard_listener listener{.keymap = Keymap,
+                                                   .enter = KeyboardEnter,
+                                                   .leave = KeyboardLeave,
+                                                   .key = Key,
+                                                   .modifiers = KeyModifiers,
+                                                   .repeat_info = RepeatInfo};
         keyboard_.reset(wl_seat_get_keyboard(seat));
         wl_keyboard_add_listener(keyboard_.get(), &listener, this);
     } else if (!hasKeyboard) {

@@ -30,8 +30,6 @@ public:
     POINT PointerInToplevel() const;
 
 private:
-    friend Display& CallbackDisplay(Seat& seat) { return seat.session_.display; }
-
     static void Capabilities(void* data, wl_seat* seat, std::uint32_t caps);
     static void Name(void*, wl_seat*, const char*) {}
 

@@ -84,8 +84,10 @@ private:
             return;
         }
         const bool exposed = TellExposes();
+        session_->RethrowCallbackError();
         const bool dispatched = DispatchEvents(exposed);
-        session_->display.ThrowIfBroken(); // what a callback could not throw
+        // What a callback met goes to Run's caller once libwayland returned.
+        session_->RethrowCallbackError();
         if (exposed || dispatched) {
             PresentAll();
         }

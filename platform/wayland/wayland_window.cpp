@@ -3,7 +3,6 @@
 #include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
 #include "wayland/bounds.h"
-#include "wayland/guarded.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,10 +37,9 @@ WaylandWindow::DcHandle::~DcHandle() {
 
 WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
                              forms::WindowListener& listener)
-    : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
-      title_(params.titleUtf8), buffers_(session_->display.Shm(), [this] {
-          session_->display.Guard([this] { OnBufferReleased(); });
-      }) {
+    : session_(std::move(session)), listener_(*session_, listener), kind_(params.kind),
+      bounds_(params.bounds), title_(params.titleUtf8),
+      buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
     session_->display.ThrowIfBroken();
     if (kind_ == Kind::Child) {
         parent_ = dynamic_cast<WaylandWindow*>(params.parent);
@@ -221,9 +219,11 @@ void WaylandWindow::Flush() {
     // time. Outside Run no callback is read until the loop runs again, so
     // the drawing goes now.
     Present(!session_->running);
-    // Outside Run nothing else would send the commit, so it goes now even
-    // when the socket is full.
-    session_->display.FlushAll();
+    // Outside Run nothing else would send the commit, so it waits for a full
+    // socket, for a while; inside, the loop sends what the socket leaves.
+    // Never a throw: Hide and the window's end flush too, also on a
+    // connection that is gone, and the loop is where that is reported.
+    session_->display.SendQueued(!session_->running);
 }
 
 void WaylandWindow::PlaceChild() {
@@ -267,14 +267,12 @@ void WaylandWindow::ShowPopup() {
                                                  XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
     PopupRole role;
     role.xdgSurface.reset(xdg_wm_base_get_xdg_surface(session_->display.WmBase(), surface_.get()));
-    static const xdg_surface_listener surfaceListener{
-        .configure = Guarded<WaylandWindow, PopupSurfaceConfigure>};
+    static const xdg_surface_listener surfaceListener{.configure = PopupSurfaceConfigure};
     xdg_surface_add_listener(role.xdgSurface.get(), &surfaceListener, this);
     role.popup.reset(xdg_surface_get_popup(role.xdgSurface.get(), parent->toplevel_->XdgSurface(),
                                            positioner.get()));
-    static const xdg_popup_listener popupListener{.configure =
-                                                      Guarded<WaylandWindow, PopupConfigure>,
-                                                  .popup_done = Guarded<WaylandWindow, PopupDone>};
+    static const xdg_popup_listener popupListener{.configure = PopupConfigure,
+                                                  .popup_done = PopupDone};
     xdg_popup_add_listener(role.popup.get(), &popupListener, this);
     popup_ = std::move(role);
     wl_surface_commit(surface_.get());
@@ -289,19 +287,21 @@ void WaylandWindow::PopupSurfaceConfigure(void* data, xdg_surface* surface, std:
         self->OweExpose();
     }
     // The acknowledged configure applies with the next commit.
-    self->Present(true);
+    self->session_->InCallback([self] { self->Present(true); });
 }
 
 void WaylandWindow::PopupDone(void* data, xdg_popup*) {
     // The compositor took the hint down; it is shown again when asked.
-    static_cast<WaylandWindow*>(data)->Hide();
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->session_->InCallback([self] { self->Hide(); });
 }
 
 void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
-    session_->display.Guard([&] { ApplyConfigure(logicalSize); });
+    // Told from the role's callbacks.
+    session_->InCallback([&] { ConfiguredBy(logicalSize); });
 }
 
-void WaylandWindow::ApplyConfigure(std::optional<SIZE> logicalSize) {
+void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     const bool first = !configured_;
     configured_ = true;
     if (logicalSize) {
@@ -333,7 +333,7 @@ void WaylandWindow::ApplyConfigure(std::optional<SIZE> logicalSize) {
 
 void WaylandWindow::CloseRequested() {
     session_->drawingMayHaveChanged = true;
-    session_->display.Guard([this] { listener_.CloseRequested(); });
+    listener_.CloseRequested();
 }
 
 WaylandWindow& WaylandWindow::Root() {
@@ -412,7 +412,7 @@ bool WaylandWindow::AttachImage() {
 }
 
 void WaylandWindow::AskFrame() {
-    static const wl_callback_listener listener{.done = Guarded<WaylandWindow, FrameDone>};
+    static const wl_callback_listener listener{.done = FrameDone};
     frame_.reset(wl_surface_frame(surface_.get()));
     wl_callback_add_listener(frame_.get(), &listener, this);
 }
@@ -420,16 +420,19 @@ void WaylandWindow::AskFrame() {
 void WaylandWindow::FrameDone(void* data, wl_callback*, std::uint32_t) {
     auto* self = static_cast<WaylandWindow*>(data);
     self->frame_.reset();
-    if (self->toplevel_ && !self->firstFrameShown_) {
-        self->firstFrameShown_ = true;
-        self->toplevel_->FirstFrameShown();
-    }
-    self->PresentTree(false);
+    self->session_->InCallback([self] {
+        if (self->toplevel_ && !self->firstFrameShown_) {
+            self->firstFrameShown_ = true;
+            self->toplevel_->FirstFrameShown();
+        }
+        self->PresentTree(false);
+    });
 }
 
 void WaylandWindow::OnBufferReleased() {
+    // Told from the buffer's release callback.
     if (presentOwed_) {
-        Root().PresentTree(false);
+        session_->InCallback([this] { Root().PresentTree(false); });
     }
 }
 
