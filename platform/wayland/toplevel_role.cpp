@@ -103,7 +103,7 @@ private:
 // time: a compositor that draws title bars itself never maps it.
 struct DecorContext {
     struct LibraryClose {
-        void operator()(void* library) const { dlclose(library); }
+        void operator()(void* handle) const { dlclose(handle); }
     };
     std::unique_ptr<void, LibraryClose> library;
     decltype(&::libdecor_new) newContext = nullptr;
