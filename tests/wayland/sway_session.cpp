@@ -165,8 +165,8 @@ void SwaySession::WaitUntilReady(std::chrono::milliseconds timeout) {
             if (SocketName().empty()) {
                 SetSocketName(FindWaylandSocket(RuntimeDir()).value_or(""));
             }
-            return !SocketName().empty() && AnswersARoundtrip(RuntimeDir() / SocketName(), deadline) &&
-                   ShowsTheBackground();
+            return !SocketName().empty() &&
+                   AnswersARoundtrip(RuntimeDir() / SocketName(), deadline) && ShowsTheBackground();
         },
         timeout);
     if (!ready) {

@@ -176,9 +176,9 @@ struct TestCompositor::Impl {
         }
         surfaces.erase(resource);
         for (auto& [surface, record] : surfaces) {
-            for (wl_resource** link : {&record.xdgSurface, &record.toplevel, &record.popup,
-                                       &record.decoration, &record.shown.parent,
-                                       &record.pendingBuffer}) {
+            for (wl_resource** link :
+                 {&record.xdgSurface, &record.toplevel, &record.popup, &record.decoration,
+                  &record.shown.parent, &record.pendingBuffer}) {
                 if (*link == resource) {
                     *link = nullptr;
                 }
@@ -207,9 +207,8 @@ struct TestCompositor::Impl {
         std::vector<wl_resource*> made;
         for (std::size_t i = 0; i < letters.size(); ++i) {
             if (letters[i] == 'n' && message.types[i]) {
-                made.push_back(Track(wl_resource_create(client, message.types[i],
-                                                        wl_resource_get_version(resource),
-                                                        arguments[i].n)));
+                made.push_back(Track(wl_resource_create(
+                    client, message.types[i], wl_resource_get_version(resource), arguments[i].n)));
             }
         }
         const auto object = [&](std::size_t i) {
@@ -279,10 +278,9 @@ struct TestCompositor::Impl {
     void ConfigureRole(SurfaceRecord& record) {
         record.roleConfigured = true;
         if (record.decoration) {
-            const std::uint32_t mode =
-                owner.options_.decorations == Decorations::ClientSide
-                    ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
-                    : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+            const std::uint32_t mode = owner.options_.decorations == Decorations::ClientSide
+                                           ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
+                                           : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
             zxdg_toplevel_decoration_v1_send_configure(record.decoration, mode);
         }
         if (record.toplevel) {

@@ -263,6 +263,16 @@ TEST_P(OnEachCompositor, TheWaylandBackendIsLoadedOnWaylandOnly) {
     }
 }
 
+// libdecor, and the thirty libraries of its plugin, are loaded only where the
+// compositor draws no title bar: weston offers no xdg-decoration, sway does.
+TEST_P(OnEachCompositor, LibdecorIsLoadedOnlyWhereTheCompositorDrawsNoTitleBar) {
+    Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
+    const bool compositorDrawsTitleBars = dynamic_cast<const SwaySession*>(session_.get());
+    std::ifstream maps("/proc/" + std::to_string(program_->Pid()) + "/maps");
+    const std::string text(std::istreambuf_iterator<char>(maps), {});
+    EXPECT_EQ(text.find("libdecor-0.so") != std::string::npos, !compositorDrawsTitleBars);
+}
+
 // --- Start-up without a compositor -------------------------------------------
 
 struct ForcedCase {
@@ -449,9 +459,9 @@ TEST_P(OnEachCompositor, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
 }
 
 // A held key repeats at the compositor's rate, as on X11: Tab held walks the
-// focus over all three buttons and back. The X server under weston repeats
-// nothing, so that every repeat comes from the client.
-TEST_F(OnWeston, CapsottaRepeatsAHeldTab) {
+// focus over all three buttons and back. The X server under the compositor
+// repeats nothing, so that every repeat comes from the client.
+TEST_P(OnEachCompositor, CapsottaRepeatsAHeldTab) {
     const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
     xcb_change_keyboard_control(session_->X().Connection(), XCB_KB_AUTO_REPEAT_MODE, &off);
     session_->X().Sync();

@@ -43,8 +43,7 @@ protected:
         });
         if (!painted) {
             program_->Kill();
-            throw std::runtime_error("no window painted; the program wrote: " +
-                                     program_->Stderr());
+            throw std::runtime_error("no window painted; the program wrote: " + program_->Stderr());
         }
         return *compositor_->MappedToplevel();
     }
@@ -98,17 +97,16 @@ TEST_P(Decorated, TheTitleBarComesFromWhoeverTheCompositorSaysAndTheTitleBeforeT
 
 INSTANTIATE_TEST_SUITE_P(
     Compositors, Decorated,
-    testing::Values(
-        DecorationCase{"ServerSide", SWIVLET_PATH, Decorations::ServerSide, false,
-                       "Rotierte Schrift", "org.swivlet.swivlet"},
-        DecorationCase{"ClientSideAnswer", SWIVLET_PATH, Decorations::ClientSide, true,
-                       "Rotierte Schrift", "org.swivlet.swivlet"},
-        DecorationCase{"NoXdgDecoration", SWIVLET_PATH, Decorations::NotOffered, true,
-                       "Rotierte Schrift", "org.swivlet.swivlet"},
-        DecorationCase{"CapsottaClientSideAnswer", CAPSOTTA_PATH, Decorations::ClientSide, true,
-                       "Form1", "org.swivlet.capsotta"},
-        DecorationCase{"CapsottaServerSide", CAPSOTTA_PATH, Decorations::ServerSide, false,
-                       "Form1", "org.swivlet.capsotta"}),
+    testing::Values(DecorationCase{"ServerSide", SWIVLET_PATH, Decorations::ServerSide, false,
+                                   "Rotierte Schrift", "org.swivlet.swivlet"},
+                    DecorationCase{"ClientSideAnswer", SWIVLET_PATH, Decorations::ClientSide, true,
+                                   "Rotierte Schrift", "org.swivlet.swivlet"},
+                    DecorationCase{"NoXdgDecoration", SWIVLET_PATH, Decorations::NotOffered, true,
+                                   "Rotierte Schrift", "org.swivlet.swivlet"},
+                    DecorationCase{"CapsottaClientSideAnswer", CAPSOTTA_PATH,
+                                   Decorations::ClientSide, true, "Form1", "org.swivlet.capsotta"},
+                    DecorationCase{"CapsottaServerSide", CAPSOTTA_PATH, Decorations::ServerSide,
+                                   false, "Form1", "org.swivlet.capsotta"}),
     [](const testing::TestParamInfo<DecorationCase>& param) { return param.param.name; });
 
 // --- Cursor -------------------------------------------------------------------
@@ -163,13 +161,18 @@ TEST_P(Cursor, OverTheWindowIsTheDefaultAtTheUsersSizeAndTheOutputsScale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Cursor,
-    testing::Values(
-        CursorCase{"DefaultSize", false, 1, {"XCURSOR_SIZE"}, 24, 1, nullptr},
-        CursorCase{"XcursorSize48", false, 1, {"XCURSOR_SIZE=48"}, 48, 1, nullptr},
-        CursorCase{"Scale2", false, 2, {"XCURSOR_SIZE"}, 48, 2, nullptr},
-        CursorCase{"NoSizeInPixels", false, 1, {"XCURSOR_SIZE=large"}, 24, 1,
-                   "XCURSOR_SIZE=\"large\" is no size in pixels; the cursor is 24 pixels"},
-        CursorCase{"NamedByShape", true, 1, {"XCURSOR_SIZE=48"}, 0, 0, nullptr}),
+    testing::Values(CursorCase{"DefaultSize", false, 1, {"XCURSOR_SIZE"}, 24, 1, nullptr},
+                    CursorCase{"XcursorSize48", false, 1, {"XCURSOR_SIZE=48"}, 48, 1, nullptr},
+                    CursorCase{"Scale2", false, 2, {"XCURSOR_SIZE"}, 48, 2, nullptr},
+                    CursorCase{
+                        "NoSizeInPixels",
+                        false,
+                        1,
+                        {"XCURSOR_SIZE=large"},
+                        24,
+                        1,
+                        "XCURSOR_SIZE=\"large\" is no size in pixels; the cursor is 24 pixels"},
+                    CursorCase{"NamedByShape", true, 1, {"XCURSOR_SIZE=48"}, 0, 0, nullptr}),
     [](const testing::TestParamInfo<CursorCase>& param) { return param.param.name; });
 
 // --- Touch --------------------------------------------------------------------
@@ -235,7 +238,8 @@ TEST_P(Seat, DevicesThatGoAreReleasedWhereTheSeatsVersionHasTheRequest) {
         return compositor_->Devices("wl_pointer") == expected &&
                compositor_->Devices("wl_keyboard") == expected &&
                compositor_->Devices("wl_touch") == expected;
-    })) << compositor_->Devices("wl_pointer") << " pointers";
+    })) << compositor_->Devices("wl_pointer")
+        << " pointers";
     EXPECT_TRUE(compositor_->ClientConnected()) << "a protocol error ended the client";
     if (!c.released) {
         EXPECT_TRUE(compositor_->Released().empty()) << "a release the seat's version lacks";
@@ -243,12 +247,9 @@ TEST_P(Seat, DevicesThatGoAreReleasedWhereTheSeatsVersionHasTheRequest) {
     EXPECT_TRUE(program_->Running()) << program_->Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Seat,
-                         testing::Values(SeatCase{"Version2", 2, false},
-                                         SeatCase{"Version7", 7, true}),
-                         [](const testing::TestParamInfo<SeatCase>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, Seat, testing::Values(SeatCase{"Version2", 2, false}, SeatCase{"Version7", 7, true}),
+    [](const testing::TestParamInfo<SeatCase>& param) { return param.param.name; });
 
 } // namespace
 } // namespace waylandtest
