@@ -355,10 +355,13 @@ private:
     ToplevelRole& Active() const { return decorated_ ? *decorated_ : *xdg_; }
     ToplevelRole::Events& PlainRoleEvents() { return *this; }
 
-    // Events of the plain role. Its first configure carries the
-    // compositor's answer; it is the last thing that role does, so it may
-    // end here.
+    // Events of the plain role, told from its C callbacks. Its first
+    // configure carries the compositor's answer; it is the last thing that
+    // role does, so it may end here.
     void Configured(std::optional<SIZE> logicalSize) override {
+        session_.InCallback([&] { TakeAnswer(logicalSize); });
+    }
+    void TakeAnswer(std::optional<SIZE> logicalSize) {
         if (!decorated_ && !answered_) {
             answered_ = true;
             if (xdg_->DecorationsLeftToClient() && SessionDecor(session_)) {
