@@ -112,6 +112,7 @@ Display::Display() : name_(DisplayName()) {
 
 Display::~Display() {
     outputs_.clear();
+    cursorShapes_.reset();
     decorations_.reset();
     wmBase_.reset();
     shm_.reset();
@@ -146,6 +147,9 @@ void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view i
     } else if (interface == zxdg_decoration_manager_v1_interface.name) {
         decorations_.reset(BindGlobal<zxdg_decoration_manager_v1>(
             registry, name, &zxdg_decoration_manager_v1_interface, version, 1));
+    } else if (interface == wp_cursor_shape_manager_v1_interface.name) {
+        cursorShapes_.reset(BindGlobal<wp_cursor_shape_manager_v1>(
+            registry, name, &wp_cursor_shape_manager_v1_interface, version, 1));
     } else if (interface == wl_seat_interface.name && seatName_ == 0) {
         seatName_ = name;
         seatVersion_ = version;
