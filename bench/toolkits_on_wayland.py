@@ -9,7 +9,9 @@ our own (bench/peers: a window of Swivlet's size and title, its background the c
 looks for), built here with the toolkit's own compiler flags. Every program runs as in a desktop
 session (a session bus running, no DISPLAY), on its toolkit's Wayland backend; the programs take
 turns, run after run, on one compositor and then the other, so that drift hits all alike; medians
-of N runs, ratios to Swivlet from the same run.
+of N runs, ratios to Swivlet from the same run. Beside them the Wayland floor (wayland_floor, a
+plain xdg-shell client committing one wl_shm buffer), when built: what the compositor's start of a
+client and its repaint cost alone.
 
 Starts its own Xvfb servers, weston, sway (as nobody when run as root: sway refuses root) and
 session bus; needs Xvfb, weston, sway, swaybg, dbus-daemon, xdotool and, for the peers,
@@ -130,6 +132,10 @@ def main():
                            XDG_RUNTIME_DIR=runtime, DBUS_SESSION_BUS_ADDRESS=bus_address)
             sessions[compositor] = desktop
         programs = {"Swivlet": (swivlet, {"SWIVLET_BACKEND": "wayland"}), **peers}
+        # What the compositor's start of a client and its repaint cost alone.
+        floor = os.path.join(bin_dir, "wayland_floor")
+        if os.path.exists(floor):
+            programs["floor"] = (floor, {})
         runs = {(c, name): [] for c in sessions for name in programs}
         for _ in range(args.runs):
             for compositor, desktop in sessions.items():
