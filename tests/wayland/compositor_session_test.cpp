@@ -79,9 +79,7 @@ TEST_P(SwayCommands, TakeEffectOrThrowWithSwaysAnswer) {
     sway.Command(c.command);
     const x11test::Rgb changed{0x10, 0x80, 0x30};
     EXPECT_TRUE(x11test::WaitUntil(
-        [&] {
-            return sway.Screenshot().PixelAt(sway.Width() / 2, sway.Height() / 2) == changed;
-        },
+        [&] { return sway.Screenshot().PixelAt(sway.Width() / 2, sway.Height() / 2) == changed; },
         x11test::kPatience))
         << "the background did not change";
 }
