@@ -115,10 +115,14 @@ void SwaySession::WaitUntilReady(std::chrono::milliseconds timeout) {
     // The socket is there before sway runs its loop; a roundtrip's answer
     // says the loop runs; swaybg painting the background says windows will
     // be shown.
+    // A sway that ended (a refused configuration, no X server) is not
+    // waited for.
+    bool ended = false;
     const bool ready = x11test::WaitUntil(
         [&] {
             if (!CompositorProcess().Running()) {
-                return false;
+                ended = true;
+                return true;
             }
             if (SocketName().empty()) {
                 SetSocketName(FindWaylandSocket(RuntimeDir()).value_or(""));
@@ -128,9 +132,11 @@ void SwaySession::WaitUntilReady(std::chrono::milliseconds timeout) {
             return !SocketName().empty() && AnswersARoundtrip(left) && ShowsTheBackground();
         },
         timeout);
-    if (!ready) {
-        CompositorProcess().Kill();
-        throw std::runtime_error("sway did not come up: " + CompositorProcess().Stderr());
+    if (ended || !ready) {
+        const x11test::ExitStatus status = CompositorProcess().Kill();
+        throw std::runtime_error("sway did not come up (" +
+                                 (ended ? status.Describe() : std::string("no answer in time")) +
+                                 "): " + CompositorProcess().Stderr());
     }
 }
 
