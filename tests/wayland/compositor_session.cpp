@@ -4,6 +4,7 @@
 #include "weston_session.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <poll.h>
@@ -148,6 +149,21 @@ void CompositorSession::ParkPointer() {
 
 void CompositorSession::KillCompositor() {
     compositor_->Kill();
+}
+
+void CompositorSession::EndCompositor() {
+    compositor_->Signal(SIGTERM);
+    if (!compositor_->WaitForExit(x11test::kPatience)) {
+        compositor_->Kill();
+    }
+}
+
+void CompositorSession::StopCompositor() {
+    compositor_->Signal(SIGSTOP);
+}
+
+void CompositorSession::ContinueCompositor() {
+    compositor_->Signal(SIGCONT);
 }
 
 std::optional<std::string> MissingCompositor(Compositor compositor) {
