@@ -2,11 +2,13 @@
 
 #include "forms/backend.h"
 #include "forms/wayland_socket.h"
+#include "wayland/bounds.h"
 #include "wayland/scale.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -108,6 +110,7 @@ Display::~Display() {
     outputs_.clear();
     fractional_.reset();
     viewporter_.reset();
+    cursorShapes_.reset();
     decorations_.reset();
     wmBase_.reset();
     shm_.reset();
@@ -147,6 +150,9 @@ void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view i
     } else if (interface == zxdg_decoration_manager_v1_interface.name) {
         decorations_.reset(BindGlobal<zxdg_decoration_manager_v1>(
             registry, name, &zxdg_decoration_manager_v1_interface, version, 1));
+    } else if (interface == wp_cursor_shape_manager_v1_interface.name) {
+        cursorShapes_.reset(BindGlobal<wp_cursor_shape_manager_v1>(
+            registry, name, &wp_cursor_shape_manager_v1_interface, version, 1));
     } else if (interface == wl_seat_interface.name && seatName_ == 0) {
         seatName_ = name;
         seatVersion_ = version;
@@ -176,6 +182,10 @@ void Display::AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t
 void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) {
     auto* output = static_cast<Output*>(data);
     output->pendingScale = BoundedScale(factor);
+    if (output->pendingScale != factor) {
+        std::fprintf(stderr, "Wayland backend: output: ignored a scale of %d, outside 1..%d\n",
+                     factor, kMaxScale);
+    }
     // Before wl_output.done there is no end of an update to wait for.
     if (wl_output_get_version(proxy) < WL_OUTPUT_DONE_SINCE_VERSION) {
         OutputDone(data, proxy);

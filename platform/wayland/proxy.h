@@ -1,6 +1,7 @@
 #pragma once
 // Owning pointers for Wayland proxies and xkbcommon objects: each kind is
-// released by its own destroy or unref function. The protocol headers make
+// released by its own destroy or unref function (input devices and seats by
+// their release request where the bound version has it). The protocol headers make
 // those static inline, so they are wrapped here once, out of line.
 
 #include <memory>
@@ -24,6 +25,9 @@ struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct wp_viewport;
 struct wp_viewporter;
+struct wl_touch;
+struct wp_cursor_shape_device_v1;
+struct wp_cursor_shape_manager_v1;
 struct xdg_popup;
 struct xdg_positioner;
 struct xdg_surface;
@@ -56,6 +60,9 @@ void Release(wp_fractional_scale_manager_v1* object);
 void Release(wp_fractional_scale_v1* object);
 void Release(wp_viewport* object);
 void Release(wp_viewporter* object);
+void Release(wl_touch* object);
+void Release(wp_cursor_shape_device_v1* object);
+void Release(wp_cursor_shape_manager_v1* object);
 void Release(xdg_popup* object);
 void Release(xdg_positioner* object);
 void Release(xdg_surface* object);

@@ -6,7 +6,8 @@
 // integer output scale and a fractional preferred scale are one kind of
 // value: 120 is 1, 180 is 1.5, 240 is 2.
 
-#include <algorithm>
+#include "wayland/bounds.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -14,18 +15,12 @@ namespace wayland {
 
 inline constexpr int kScaleDenominator = 120;
 
-// From 1 to 10, as the X11 backend takes Xft.dpi from 48 to 960: larger
-// would make the designs larger than any screen (and a window's buffer past
-// what memory holds); below 1 the designs would shrink under their fonts.
-inline constexpr int kMostScale = 10;
-
-inline int BoundedScale(std::int64_t factor) {
-    return static_cast<int>(std::clamp<std::int64_t>(factor, 1, kMostScale));
-}
-
-inline int BoundedScale120(std::int64_t scale120) {
-    return static_cast<int>(
-        std::clamp<std::int64_t>(scale120, kScaleDenominator, kMostScale * kScaleDenominator));
+// A fractional scale as the windows may use it: the same range as an
+// output's (bounds.h), and 1 for one outside it.
+constexpr int BoundedScale120(std::int64_t scale120) {
+    return scale120 >= kScaleDenominator && scale120 <= kMaxScale * kScaleDenominator
+               ? static_cast<int>(scale120)
+               : kScaleDenominator;
 }
 
 // The integer scale at least as fine as a fractional one: what an integer
@@ -36,9 +31,10 @@ inline int CeilScale(int scale120) {
 
 // Device pixels of a logical length, and back, rounded to the nearest, as
 // the compositor rounds a fractionally scaled surface.
-inline int ToDevicePixels(int logical, int scale120) {
-    return static_cast<int>(std::lround(static_cast<double>(logical) * scale120 /
-                                        static_cast<double>(kScaleDenominator)));
+// In 64 bits: a hostile logical size times the scale overflows an int.
+inline std::int64_t ToDevicePixels(std::int64_t logical, int scale120) {
+    return std::llround(static_cast<double>(logical) * scale120 /
+                        static_cast<double>(kScaleDenominator));
 }
 inline int ToLogicalPixels(int pixels, int scale120) {
     return static_cast<int>(std::lround(static_cast<double>(pixels) * kScaleDenominator /

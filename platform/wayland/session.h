@@ -9,28 +9,22 @@
 
 #include <deque>
 #include <exception>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 #include <wayland-client.h>
 
-#ifdef SWIVLET_HAVE_LIBDECOR
-#include <libdecor.h>
-#endif
-
 namespace wayland {
 
 class WaylandWindow;
 
-#ifdef SWIVLET_HAVE_LIBDECOR
-struct LibdecorRelease {
-    void operator()(libdecor* context) const {
-        if (context) {
-            libdecor_unref(context);
-        }
-    }
+// libdecor and its context, loaded when a window first needs it
+// (toplevel_role.cpp).
+struct DecorContext;
+struct DecorContextRelease {
+    void operator()(DecorContext* context) const;
 };
-#endif
 
 struct Session {
     Display display;
@@ -47,9 +41,8 @@ struct Session {
     // nothing is shown until they are done, so that no frame shows a layout
     // half made.
     bool layingOut = false;
-#ifdef SWIVLET_HAVE_LIBDECOR
-    std::unique_ptr<libdecor, LibdecorRelease> decor;
-#endif
+    std::unique_ptr<DecorContext, DecorContextRelease> decor;
+    bool decorUnavailable = false; // tried once, and said why
     // Our surfaces; the seat hears of decoration surfaces too and ignores them.
     std::unordered_map<wl_surface*, WaylandWindow*> windows;
     std::vector<WaylandWindow*> order; // in the order they were made
@@ -66,10 +59,8 @@ struct Session {
 
     // Fractional scales reach the windows through viewports; integer ones
     // through the buffer scale.
-    bool ThroughViewports() const {
-        return display.Viewporter() != nullptr;
-    }
-    int DevicePixels(int logical) const {
+    bool ThroughViewports() const { return display.Viewporter() != nullptr; }
+    std::int64_t DevicePixels(std::int64_t logical) const {
         return ToDevicePixels(logical, scale120);
     }
     int LogicalPixels(int pixels) const {

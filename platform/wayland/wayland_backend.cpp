@@ -21,7 +21,7 @@ class WaylandBackend final : public forms::Backend {
 public:
     // No round trip of its own: the seat's devices and keymap arrive while
     // Run waits for the first configure.
-    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {
+    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_, timers_) {
         session_->display.OnOutputsChanged(
             [session = session_.get()] { FollowCompositorScale(*session); });
     }
@@ -226,8 +226,8 @@ private:
     }
 
     std::shared_ptr<Session> session_;
+    forms::TimerQueue timers_; // before the seat, whose key repeat uses it
     Seat seat_;
-    forms::TimerQueue timers_;
     bool quitRequested_ = false;
 };
 

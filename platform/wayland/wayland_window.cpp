@@ -1,10 +1,13 @@
 #include "wayland/wayland_window.h"
 
+#include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
+#include "wayland/bounds.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -153,6 +156,12 @@ void WaylandWindow::FractionalPreferredScale(void* data, wp_fractional_scale_v1*
                                              std::uint32_t scale120) {
     auto* self = static_cast<WaylandWindow*>(data);
     self->preferredScale120_ = BoundedScale120(scale120);
+    if (static_cast<std::uint32_t>(self->preferredScale120_) != scale120) {
+        std::fprintf(stderr,
+                     "Wayland backend: fractional scale: ignored a scale of %u/120, outside "
+                     "1..%d\n",
+                     scale120, kMaxScale);
+    }
     FollowCompositorScale(*self->session_);
 }
 
@@ -193,8 +202,9 @@ void WaylandWindow::KeepAskedSize() {
     if (!askedLogical_ || !toplevel_) {
         return;
     }
-    const SIZE asked{session_->DevicePixels(askedLogical_->cx),
-                     session_->DevicePixels(askedLogical_->cy)};
+    const SIZE asked =
+        BoundedClientSize(session_->DevicePixels(askedLogical_->cx),
+                          session_->DevicePixels(askedLogical_->cy), session_->scale);
     if (AdoptSize(asked)) {
         std::erase(session_->pendingResizes, surface_.get());
         TellResized();
@@ -222,8 +232,8 @@ void WaylandWindow::MakeImage(SIZE size) {
 
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
     const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    return SIZE{std::max<LONG>(bounds.right - bounds.left - frame.left - frame.right, 0),
-                std::max<LONG>(bounds.bottom - bounds.top - frame.top - frame.bottom, 0)};
+    const SIZE size = forms::ClientSizeIn(bounds, frame);
+    return BoundedClientSize(size.cx, size.cy, session_->scale);
 }
 
 WaylandWindow* WaylandWindow::Toplevel() {
@@ -428,9 +438,17 @@ void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     configured_ = true;
     askedLogical_ = logicalSize;
     if (logicalSize) {
-        const SIZE asked{session_->DevicePixels(logicalSize->cx),
-                         session_->DevicePixels(logicalSize->cy)};
-        if (AdoptSize(asked)) {
+        // A size past the buffer limits keeps the window at the largest within
+        // them; the compositor may show it smaller than it asked.
+        const std::int64_t wantedWidth = session_->DevicePixels(logicalSize->cx);
+        const std::int64_t wantedHeight = session_->DevicePixels(logicalSize->cy);
+        const SIZE kept = BoundedClientSize(wantedWidth, wantedHeight, session_->scale);
+        const bool bounded = kept.cx != wantedWidth || kept.cy != wantedHeight;
+        if (bounded && toplevel_) {
+            // The decorations and window geometry follow the size kept.
+            toplevel_->SetContentSize(Logical(kept.cx), Logical(kept.cy));
+        }
+        if (AdoptSize(kept)) {
             std::erase(session_->pendingResizes, surface_.get());
             TellResized();
             session_->drawingMayHaveChanged = true;
