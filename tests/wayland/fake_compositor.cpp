@@ -207,9 +207,11 @@ void FakeCompositor::Commit(wl_resource* resource) {
         }
         surface.shown = surface.pending;
         surface.attached = false;
-        if (resource == toplevelSurface_ && surface.shown && lastAcked_ == lastSent_) {
-            ++bufferCommitsSinceAck_;
-        }
+    }
+    // A client whose image did not change answers a configure with a commit
+    // alone, which keeps the buffer the surface shows.
+    if (resource == toplevelSurface_ && surface.shown && lastAcked_ == lastSent_) {
+        ++bufferCommitsSinceAck_;
     }
     for (wl_resource* frame : std::exchange(surface.frames, {})) {
         wl_callback_send_done(frame, 0);

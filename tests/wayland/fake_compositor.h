@@ -63,8 +63,8 @@ public:
     bool InitialCommitSeen() const { return initialCommitSeen_; }
     bool HasKeyboard() const { return !keyboards_.empty(); }
     std::uint32_t LastAcked() const { return lastAcked_; }
-    // Commits of the top-level surface with a new buffer after the latest
-    // configure was acknowledged.
+    // Commits of the top-level surface that show a buffer (a new one or the
+    // one it shows already) after the latest configure was acknowledged.
     int BufferCommitsSinceAck() const { return bufferCommitsSinceAck_; }
     std::int32_t BufferScale() const { return bufferScale_; }
     const std::vector<std::int64_t>& PoolSizes() const { return poolSizes_; }
