@@ -1,6 +1,6 @@
 #pragma once
-// The scales a compositor reports, kept to what a screen can sensibly have,
-// and the arithmetic between logical (surface) and device pixels.
+// Scales in the form the windows use them, and the arithmetic between
+// logical (surface) and device pixels.
 //
 // A scale is held in 120ths, as fractional scaling reports it, so that an
 // integer output scale and a fractional preferred scale are one kind of
@@ -30,8 +30,8 @@ inline int CeilScale(int scale120) {
 }
 
 // Device pixels of a logical length, and back, rounded to the nearest, as
-// the compositor rounds a fractionally scaled surface.
-// In 64 bits: a hostile logical size times the scale overflows an int.
+// the compositor rounds a fractionally scaled surface. A configure's size
+// goes in 64 bits: a hostile one times the scale overflows an int.
 inline std::int64_t ToDevicePixels(std::int64_t logical, int scale120) {
     return std::llround(static_cast<double>(logical) * scale120 /
                         static_cast<double>(kScaleDenominator));
@@ -40,6 +40,8 @@ inline int ToLogicalPixels(int pixels, int scale120) {
     return static_cast<int>(std::lround(static_cast<double>(pixels) * kScaleDenominator /
                                         static_cast<double>(scale120)));
 }
+// A pointer position: within the 24-bit range of wl_fixed, so an int holds
+// it at any bounded scale.
 inline int ToDevicePixels(double logical, int scale120) {
     return static_cast<int>(
         std::lround(logical * scale120 / static_cast<double>(kScaleDenominator)));
