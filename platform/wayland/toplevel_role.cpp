@@ -2,7 +2,10 @@
 
 #include "wayland/proxy.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 namespace wayland {
 namespace {
@@ -12,6 +15,16 @@ std::optional<SIZE> AskedSize(int width, int height) {
         return std::nullopt;
     }
     return SIZE{width, height};
+}
+
+// Whether a configure's states list the window as activated.
+bool HasActivatedState(const wl_array* states) {
+    if (!states) {
+        return false;
+    }
+    const std::span listed(static_cast<const std::uint32_t*>(states->data),
+                           states->size / sizeof(std::uint32_t));
+    return std::ranges::find(listed, XDG_TOPLEVEL_STATE_ACTIVATED) != listed.end();
 }
 
 class XdgToplevelRole final : public ToplevelRole {
@@ -56,10 +69,13 @@ private:
         auto* self = static_cast<XdgToplevelRole*>(data);
         xdg_surface_ack_configure(surface, serial);
         self->events_.Configured(self->asked_);
+        self->events_.ActivationConfigured(self->activated_);
     }
     static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width,
-                                  std::int32_t height, wl_array*) {
-        static_cast<XdgToplevelRole*>(data)->asked_ = AskedSize(width, height);
+                                  std::int32_t height, wl_array* states) {
+        auto* self = static_cast<XdgToplevelRole*>(data);
+        self->asked_ = AskedSize(width, height);
+        self->activated_ = HasActivatedState(states);
     }
     static void ToplevelClose(void* data, xdg_toplevel*) {
         static_cast<XdgToplevelRole*>(data)->events_.CloseRequested();
@@ -68,6 +84,7 @@ private:
     wl_surface* surface_;
     Events& events_;
     std::optional<SIZE> asked_;
+    bool activated_ = false;
     Owned<xdg_surface> xdgSurface_;
     Owned<xdg_toplevel> toplevel_;
     Owned<zxdg_toplevel_decoration_v1> decoration_;
@@ -155,6 +172,12 @@ private:
         libdecor_state_free(state);
         self->configured_ = true;
         self->events_.Configured(asked);
+        // A configure that carries no window state leaves the activation
+        // as it was.
+        libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+        if (libdecor_configuration_get_window_state(configuration, &windowState)) {
+            self->events_.ActivationConfigured((windowState & LIBDECOR_WINDOW_STATE_ACTIVE) != 0);
+        }
     }
     static void Close(libdecor_frame*, void* data) {
         static_cast<LibdecorToplevelRole*>(data)->events_.CloseRequested();

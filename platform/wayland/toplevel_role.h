@@ -19,6 +19,9 @@ public:
         // The compositor asked for a size (logical pixels), or left it to
         // the window; the role has acknowledged it and the window commits.
         virtual void Configured(std::optional<SIZE> logicalSize) = 0;
+        // With every configure, after Configured: whether the compositor
+        // shows the window as the active one.
+        virtual void ActivationConfigured(bool activated) = 0;
         virtual void CloseRequested() = 0;
 
     protected:

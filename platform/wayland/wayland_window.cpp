@@ -310,6 +310,19 @@ void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
     Present(true);
 }
 
+// The compositor's activated state is the truth of which window is active:
+// it is given to the top-level window as such, it is what the title bar
+// shows, and it does not depend on the seat having a keyboard (keyboard
+// focus comes along with it where there is one).
+void WaylandWindow::ActivationConfigured(bool activated) {
+    if (activated == active_) {
+        return;
+    }
+    active_ = activated;
+    session_->drawingMayHaveChanged = true;
+    listener_.ActivationChanged(activated);
+}
+
 void WaylandWindow::CloseRequested() {
     session_->drawingMayHaveChanged = true;
     listener_.CloseRequested();

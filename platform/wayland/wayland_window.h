@@ -73,6 +73,7 @@ private:
 
     // ToplevelRole::Events
     void Configured(std::optional<SIZE> logicalSize) override;
+    void ActivationConfigured(bool activated) override;
     void CloseRequested() override;
 
     void MakeImage(SIZE size);
@@ -126,6 +127,8 @@ private:
     Owned<wl_callback> frame_;
     bool commitOwed_ = false; // a child's new state waits for this root's commit
     bool firstFrameShown_ = false;
+    // As last told to the listener: told again only when it changes.
+    bool active_ = false;
 };
 
 } // namespace wayland
