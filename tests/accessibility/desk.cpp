@@ -40,9 +40,9 @@ public:
     void Start(const ProgramCase& program, std::vector<std::string> environment) override {
         environment.push_back("DISPLAY=" + server_->DisplayName());
         environment.push_back("SWIVLET_BACKEND=x11");
-        program_ = std::make_unique<x11test::Process>(
-            program.path, std::vector<std::string>{},
-            x11test::Process::Options{std::move(environment)});
+        program_ =
+            std::make_unique<x11test::Process>(program.path, std::vector<std::string>{},
+                                               x11test::Process::Options{std::move(environment)});
         window_ = x_->WaitForWindow(program.title);
         x_->WaitForPixels(window_, PaintedCentre);
     }
@@ -132,12 +132,12 @@ public:
                 variable += ":fast_unwind_on_malloc=0";
             }
         }
-        program_ = std::make_unique<x11test::Process>(
-            program.path, std::vector<std::string>{},
-            x11test::Process::Options{std::move(environment)});
+        program_ =
+            std::make_unique<x11test::Process>(program.path, std::vector<std::string>{},
+                                               x11test::Process::Options{std::move(environment)});
         try {
-            driver_ = std::make_unique<waylandtest::WaylandDriver>(
-                *session_, kClientWidth, kClientHeight, e2e::kButtonFace);
+            driver_ = std::make_unique<waylandtest::WaylandDriver>(*session_, kClientWidth,
+                                                                   kClientHeight, e2e::kButtonFace);
         } catch (const std::runtime_error& e) {
             program_->Kill();
             throw std::runtime_error(std::string(e.what()) + "; " + program.name +
@@ -180,7 +180,8 @@ public:
 
     x11test::RgbImage Pixels() const override { return driver_->ReadPixels(); }
     bool WaitForChange(const x11test::RgbImage& before) override {
-        return driver_->WaitForPixels([&](const x11test::RgbImage& now) { return !(now == before); })
+        return driver_
+            ->WaitForPixels([&](const x11test::RgbImage& now) { return !(now == before); })
             .has_value();
     }
     // The close button of the title bar libdecor draws above the client
