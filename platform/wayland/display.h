@@ -1,10 +1,12 @@
 #pragma once
 // The connection to a Wayland compositor and the globals the backend binds:
-// compositor, subcompositor, shm, xdg_wm_base, the decoration manager where
-// the compositor offers one, the seat and the outputs.
+// compositor, subcompositor, shm, xdg_wm_base, the decoration and cursor
+// shape managers where the compositor offers them, the seat and the outputs.
 
 #include "wayland/proxy.h"
 
+#include <chrono>
+#include <cursor-shape-v1-client-protocol.h>
 #include <string>
 #include <vector>
 #include <wayland-client.h>
@@ -16,8 +18,12 @@ namespace wayland {
 class Display {
 public:
     // Connects to $WAYLAND_DISPLAY (or wayland-0) and binds the globals.
-    // Throws forms::BackendError naming the display when it cannot, or when
-    // the compositor lacks what every window needs.
+    // Throws forms::BackendError naming the display when it cannot, when the
+    // compositor does not take the connection or answer it within
+    // forms::kWaylandAnswerPatience, or when it lacks what every window
+    // needs. From then on libwayland's own diagnostics are silenced: each
+    // failure it would print also fails the call, and the backend reports
+    // that in one line of its own.
     Display();
     ~Display();
     Display(const Display&) = delete;
@@ -31,6 +37,8 @@ public:
     xdg_wm_base* WmBase() const { return wmBase_.get(); }
     // Null where the compositor leaves decorations to the client.
     zxdg_decoration_manager_v1* DecorationManager() const { return decorations_.get(); }
+    // Null where the compositor does not draw cursors by name.
+    wp_cursor_shape_manager_v1* CursorShapeManager() const { return cursorShapes_.get(); }
     // Binds the first seat, or gives null when there is none; the caller adds
     // its listener before the next dispatch, which brings the capabilities.
     wl_seat* BindSeat() const;
@@ -38,14 +46,30 @@ public:
     // compositor never has to stretch them.
     int Scale() const;
 
+    // A compositor that stops reading. The loop never waits for the socket:
+    // it sends what the socket takes (Flush) and polls for room beside its
+    // events, so a busy compositor holds up no timer or event. A window's
+    // Flush (SendQueued) waits for room only outside the loop, where nothing
+    // else would send its requests, and only up to kSendPatience: a
+    // compositor that took nothing for that long is stalled, and until it
+    // reads again later flushes leave their requests queued without waiting;
+    // the loop sends them once it runs. A compositor that never reads again
+    // fills libwayland's buffer, which breaks the connection at the next
+    // request; the loop then reports it lost, as when the compositor goes.
+    static constexpr std::chrono::milliseconds kSendPatience = std::chrono::seconds(2);
+
     // Sends what is queued as far as the socket takes it: false when some is
     // left because the compositor is slow to read (wait for POLLOUT, then
     // again). Throws forms::BackendError when the connection has broken.
     bool Flush() const;
-    // Sends everything queued, waiting for the socket where it is full.
-    void FlushAll() const;
+    // Sends what is queued for a window, waiting for room as above when
+    // waitForRoom. Never throws: a window is hidden and destroyed on a broken
+    // connection too (the program's end, after the loop reported the loss),
+    // and what is sent then no longer matters.
+    void SendQueued(bool waitForRoom) const noexcept;
     // Throws forms::BackendError when the connection has broken.
     void ThrowIfBroken() const;
+    // The loss, with the compositor's protocol error where it gave one.
     [[noreturn]] void ThrowLost() const;
 
 private:
@@ -60,6 +84,10 @@ private:
     void Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
               std::uint32_t version);
     void AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version);
+    // wl_display_roundtrip with a deadline: a compositor that takes the
+    // connection but never answers cannot hold the start.
+    void RoundTripBy(std::chrono::steady_clock::time_point deadline);
+    bool WaitForRoom(std::chrono::milliseconds patience) const;
 
     std::string name_;
     Owned<wl_display> display_;
@@ -69,9 +97,12 @@ private:
     Owned<wl_shm> shm_;
     Owned<xdg_wm_base> wmBase_;
     Owned<zxdg_decoration_manager_v1> decorations_;
+    Owned<wp_cursor_shape_manager_v1> cursorShapes_;
     std::uint32_t seatName_ = 0;
     std::uint32_t seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
+    // A wait for room ran out and the compositor has not read since.
+    mutable bool stalled_ = false;
 };
 
 } // namespace wayland

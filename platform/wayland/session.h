@@ -7,35 +7,30 @@
 #include "wayland/display.h"
 
 #include <deque>
+#include <exception>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <wayland-client.h>
-
-#ifdef SWIVLET_HAVE_LIBDECOR
-#include <libdecor.h>
-#endif
 
 namespace wayland {
 
 class WaylandWindow;
 
-#ifdef SWIVLET_HAVE_LIBDECOR
-struct LibdecorRelease {
-    void operator()(libdecor* context) const {
-        if (context) {
-            libdecor_unref(context);
-        }
-    }
+// libdecor and its context, loaded when a window first needs it
+// (toplevel_role.cpp).
+struct DecorContext;
+struct DecorContextRelease {
+    void operator()(DecorContext* context) const;
 };
-#endif
 
 struct Session {
     Display display;
     // Every window drawn at this scale; design sizes scale with it.
     int scale = display.Scale();
-#ifdef SWIVLET_HAVE_LIBDECOR
-    std::unique_ptr<libdecor, LibdecorRelease> decor;
-#endif
+    std::unique_ptr<DecorContext, DecorContextRelease> decor;
+    bool decorUnavailable = false; // tried once, and said why
     // Our surfaces; the seat hears of decoration surfaces too and ignores them.
     std::unordered_map<wl_surface*, WaylandWindow*> windows;
     std::vector<WaylandWindow*> order; // in the order they were made
@@ -49,6 +44,25 @@ struct Session {
     bool drawingMayHaveChanged = false;
     // Run is on the stack: the compositor's frame callbacks will be read.
     bool running = false;
+
+    // Runs what a libwayland or libdecor callback does: nothing may unwind
+    // through their C frames, so the first exception is kept for the loop,
+    // which rethrows it once the dispatch has returned.
+    template <typename Body> void InCallback(Body&& body) noexcept {
+        try {
+            std::forward<Body>(body)();
+        } catch (...) {
+            if (!callbackError) {
+                callbackError = std::current_exception();
+            }
+        }
+    }
+    void RethrowCallbackError() {
+        if (callbackError) {
+            std::rethrow_exception(std::exchange(callbackError, nullptr));
+        }
+    }
+    std::exception_ptr callbackError;
 
     WaylandWindow* Find(wl_surface* surface) const {
         const auto found = windows.find(surface);

@@ -110,7 +110,8 @@ class WaylandBackend final : public forms::Backend {
 public:
     // No round trip of its own: the seat's devices and keymap arrive while
     // Run waits for the first configure.
-    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_), socket_(Display()) {
+    WaylandBackend()
+        : session_(std::make_shared<Session>()), seat_(*session_, timers_), socket_(Display()) {
         sources_.Add(socket_);
     }
 
@@ -183,7 +184,10 @@ private:
             return;
         }
         const bool exposed = TellExposes();
+        session_->RethrowCallbackError();
         const bool dispatched = DispatchEvents(exposed);
+        // What a callback met goes to Run's caller once libwayland returned.
+        session_->RethrowCallbackError();
         if (exposed || dispatched) {
             PresentAll();
         }
@@ -316,8 +320,8 @@ private:
     }
 
     std::shared_ptr<Session> session_;
+    forms::TimerQueue timers_; // before the seat, whose key repeat uses it
     Seat seat_;
-    forms::TimerQueue timers_;
     SocketSource socket_;
     std::list<ForeignSource> foreign_;
     std::list<ForeignSource> retired_;

@@ -1,6 +1,8 @@
 #include "wayland/wayland_window.h"
 
+#include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
+#include "wayland/bounds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,8 +37,9 @@ WaylandWindow::DcHandle::~DcHandle() {
 
 WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
                              forms::WindowListener& listener)
-    : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
-      title_(params.titleUtf8), buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
+    : session_(std::move(session)), listener_(*session_, listener), kind_(params.kind),
+      bounds_(params.bounds), title_(params.titleUtf8),
+      buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
     session_->display.ThrowIfBroken();
     if (kind_ == Kind::Child) {
         parent_ = dynamic_cast<WaylandWindow*>(params.parent);
@@ -98,8 +101,8 @@ void WaylandWindow::MakeImage(SIZE size) {
 
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
     const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    return SIZE{std::max<LONG>(bounds.right - bounds.left - frame.left - frame.right, 0),
-                std::max<LONG>(bounds.bottom - bounds.top - frame.top - frame.bottom, 0)};
+    const SIZE size = forms::ClientSizeIn(bounds, frame);
+    return BoundedClientSize(size.cx, size.cy, session_->scale);
 }
 
 WaylandWindow* WaylandWindow::Toplevel() {
@@ -216,9 +219,11 @@ void WaylandWindow::Flush() {
     // time. Outside Run no callback is read until the loop runs again, so
     // the drawing goes now.
     Present(!session_->running);
-    // Outside Run nothing else would send the commit, so it goes now even
-    // when the socket is full.
-    session_->display.FlushAll();
+    // Outside Run nothing else would send the commit, so it waits for a full
+    // socket, for a while; inside, the loop sends what the socket leaves.
+    // Never a throw: Hide and the window's end flush too, also on a
+    // connection that is gone, and the loop is where that is reported.
+    session_->display.SendQueued(!session_->running);
 }
 
 void WaylandWindow::PlaceChild() {
@@ -282,20 +287,36 @@ void WaylandWindow::PopupSurfaceConfigure(void* data, xdg_surface* surface, std:
         self->OweExpose();
     }
     // The acknowledged configure applies with the next commit.
-    self->Present(true);
+    self->session_->InCallback([self] { self->Present(true); });
 }
 
 void WaylandWindow::PopupDone(void* data, xdg_popup*) {
     // The compositor took the hint down; it is shown again when asked.
-    static_cast<WaylandWindow*>(data)->Hide();
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->session_->InCallback([self] { self->Hide(); });
 }
 
 void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
+    // Told from the role's callbacks.
+    session_->InCallback([&] { ConfiguredBy(logicalSize); });
+}
+
+void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     const bool first = !configured_;
     configured_ = true;
     if (logicalSize) {
-        const SIZE asked{logicalSize->cx * session_->scale, logicalSize->cy * session_->scale};
-        if (AdoptSize(asked)) {
+        // A size past the buffer limits keeps the window at the largest within
+        // them; the compositor may show it smaller than it asked.
+        const std::int64_t scale = session_->scale;
+        const SIZE kept =
+            BoundedClientSize(logicalSize->cx * scale, logicalSize->cy * scale, session_->scale);
+        const bool bounded =
+            kept.cx != logicalSize->cx * scale || kept.cy != logicalSize->cy * scale;
+        if (bounded && toplevel_) {
+            // The decorations and window geometry follow the size kept.
+            toplevel_->SetContentSize(Logical(kept.cx), Logical(kept.cy));
+        }
+        if (AdoptSize(kept)) {
             std::erase(session_->pendingResizes, surface_.get());
             TellResized();
             session_->drawingMayHaveChanged = true;
@@ -412,16 +433,19 @@ void WaylandWindow::AskFrame() {
 void WaylandWindow::FrameDone(void* data, wl_callback*, std::uint32_t) {
     auto* self = static_cast<WaylandWindow*>(data);
     self->frame_.reset();
-    if (self->toplevel_ && !self->firstFrameShown_) {
-        self->firstFrameShown_ = true;
-        self->toplevel_->FirstFrameShown();
-    }
-    self->PresentTree(false);
+    self->session_->InCallback([self] {
+        if (self->toplevel_ && !self->firstFrameShown_) {
+            self->firstFrameShown_ = true;
+            self->toplevel_->FirstFrameShown();
+        }
+        self->PresentTree(false);
+    });
 }
 
 void WaylandWindow::OnBufferReleased() {
+    // Told from the buffer's release callback.
     if (presentOwed_) {
-        Root().PresentTree(false);
+        session_->InCallback([this] { Root().PresentTree(false); });
     }
 }
 

@@ -55,13 +55,14 @@ public:
         } else if constexpr (std::is_same_v<Driver, X11Driver>) {
             return "X11";
         } else {
-            return "Wayland";
+            return Driver::Name();
         }
     }
 };
 
 #ifdef SWIVLET_CONTRACT_WAYLAND
-using Drivers = testing::Types<OffscreenDriver, X11Driver, WaylandDriver>;
+using Drivers =
+    testing::Types<OffscreenDriver, X11Driver, WaylandOnWestonDriver, WaylandOnSwayDriver>;
 #else
 using Drivers = testing::Types<OffscreenDriver, X11Driver>;
 #endif

@@ -3,7 +3,6 @@
 #include "backend_test_fixture.h"
 #include "wayland/wayland_backend.h"
 #include "wayland_driver.h"
-#include "weston_session.h"
 #include "xtest_names.h"
 
 #include <stdexcept>
@@ -20,7 +19,7 @@ x11test::Rgb RgbOf(COLORREF colour) {
 
 // The variables that make this process a client of the session's compositor.
 std::vector<std::unique_ptr<x11test::ScopedEnvironment>>
-BecomeClientOf(const waylandtest::WestonSession& session) {
+BecomeClientOf(const waylandtest::CompositorSession& session) {
     std::vector<std::unique_ptr<x11test::ScopedEnvironment>> set;
     for (const std::string& variable : session.ClientEnvironment()) {
         const auto equals = variable.find('=');
@@ -39,23 +38,17 @@ x11test::Rgb DrawnAt(const forms::BackendWindow& window, int x, int y) {
 
 } // namespace
 
-std::optional<std::string> WaylandDriver::Missing() {
-    if (auto reason = x11test::MissingXvfbReason()) {
-        return reason;
-    }
-    if (!waylandtest::WestonSession::Available()) {
-        return "weston is not installed: cannot start a private compositor";
-    }
-    return std::nullopt;
+std::optional<std::string> WaylandDriver::Missing(waylandtest::Compositor compositor) {
+    return waylandtest::MissingCompositor(compositor);
 }
 
 bool WaylandDriver::Required() {
     return x11test::DisplayRequired();
 }
 
-WaylandDriver::WaylandDriver()
-    : session_(std::make_unique<waylandtest::WestonSession>()),
-      environment_(BecomeClientOf(*session_)), backend_(wayland::MakeWaylandBackend()) {}
+WaylandDriver::WaylandDriver(waylandtest::Compositor compositor)
+    : session_(waylandtest::StartCompositor(compositor)), environment_(BecomeClientOf(*session_)),
+      backend_(wayland::MakeWaylandBackend()) {}
 
 WaylandDriver::~WaylandDriver() = default;
 
@@ -111,8 +104,9 @@ void WaylandDriver::Move(const forms::BackendWindow& window, int x, int y) {
 
 void WaylandDriver::Key(const forms::BackendWindow& window, forms::Key key,
                         const forms::Modifiers& held) {
-    // Xvfb sends keys to the window under the pointer: it must be on weston's
-    // window, where the compositor gives them to the window with its focus.
+    // Xvfb sends keys to the window under the pointer: it must be on the
+    // compositor's window, where the compositor gives them to the window with
+    // its focus.
     const POINT at = OnScreen(window, 0, 0);
     session_->X().MovePointer(at.x, at.y);
     session_->X().PressKey(XKey(key), x11test::Held{.shift = held.shift, .ctrl = held.ctrl});

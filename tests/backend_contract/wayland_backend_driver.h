@@ -1,8 +1,8 @@
 #pragma once
-// The Wayland backend under the contract suite, in this process, on weston
-// nested in a private Xvfb: input goes into weston's window through XTEST and
-// reaches the backend as Wayland input; pixels are read from the Xvfb screen
-// that shows what weston composed.
+// The Wayland backend under the contract suite, in this process, on a
+// compositor (weston, sway) nested in a private Xvfb: input goes into the
+// compositor's window through XTEST and reaches the backend as Wayland input;
+// pixels are read from the Xvfb screen that shows what it composed.
 //
 // A client cannot learn where the compositor put its window, so the driver
 // finds a window on the screen by its client size and the colour it has
@@ -10,6 +10,7 @@
 // first looks, as a freshly shown window's are).
 
 #include "backend_driver.h"
+#include "compositor_session.h"
 
 #include <map>
 #include <memory>
@@ -20,20 +21,16 @@ class ScopedEnvironment;
 struct WindowGeometry;
 } // namespace x11test
 
-namespace waylandtest {
-class WestonSession;
-}
-
 namespace backend_contract {
 
-class WaylandDriver final : public BackendDriver {
+class WaylandDriver : public BackendDriver {
 public:
-    // Why the suite cannot run here (no Xvfb or weston), or nothing.
-    static std::optional<std::string> Missing();
+    // Why the suite cannot run here (no Xvfb or compositor), or nothing.
+    static std::optional<std::string> Missing(waylandtest::Compositor compositor);
     // Whether a missing compositor fails the suite instead of skipping it.
     static bool Required();
 
-    WaylandDriver();
+    explicit WaylandDriver(waylandtest::Compositor compositor);
     ~WaylandDriver() override;
 
     forms::Backend& Backend() override { return *backend_; }
@@ -63,10 +60,25 @@ private:
     // compositor sent.
     void AnswerTheCompositor();
 
-    std::unique_ptr<waylandtest::WestonSession> session_;
+    std::unique_ptr<waylandtest::CompositorSession> session_;
     std::vector<std::unique_ptr<x11test::ScopedEnvironment>> environment_;
     std::unique_ptr<forms::Backend> backend_;
     std::map<const forms::BackendWindow*, Place> places_;
 };
+
+// The suite's type for the driver on one compositor.
+template <waylandtest::Compositor kCompositor> class WaylandDriverOn final : public WaylandDriver {
+public:
+    static std::optional<std::string> Missing() { return WaylandDriver::Missing(kCompositor); }
+    // "WaylandOnWeston", "WaylandOnSway": as the cases' names show it.
+    static std::string Name() {
+        return "WaylandOn" + std::string(waylandtest::NameOf(kCompositor));
+    }
+
+    WaylandDriverOn() : WaylandDriver(kCompositor) {}
+};
+
+using WaylandOnWestonDriver = WaylandDriverOn<waylandtest::Compositor::Weston>;
+using WaylandOnSwayDriver = WaylandDriverOn<waylandtest::Compositor::Sway>;
 
 } // namespace backend_contract

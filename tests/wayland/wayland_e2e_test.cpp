@@ -1,7 +1,7 @@
-// Both programs on a real compositor: weston nested in a private Xvfb, input
-// through XTEST into weston's window, pixels read from the screen weston
-// composed. DISPLAY is removed from the programs' environment, so nothing
-// can fall back to X11.
+// Both programs on real compositors, each case on weston and on sway: the
+// compositor nested in a private Xvfb, input through XTEST into its window,
+// pixels read from the screen it composed. DISPLAY is removed from the
+// programs' environment, so nothing can fall back to X11.
 
 #include "angle_arithmetic.h"
 #include "expected_press.h"
@@ -9,8 +9,15 @@
 #include "wayland_driver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace waylandtest {
 namespace {
@@ -31,16 +38,29 @@ constexpr int kSwivletHeight = 300 - 39;
 constexpr int kCapsottaWidth = 435 - 16;
 constexpr int kCapsottaHeight = 300 - 39;
 
-#define WAYLANDTEST_REQUIRE_WESTON()                                                               \
-    X11TEST_SKIP_OR_FAIL_IF(WestonSession::Available()                                             \
-                                ? std::optional<std::string>()                                     \
-                                : std::optional<std::string>("weston or Xvfb is not installed"))
+Compositor CompositorOf(Compositor compositor) {
+    return compositor;
+}
+template <class Case> Compositor CompositorOf(const std::tuple<Compositor, Case>& param) {
+    return std::get<0>(param);
+}
 
-class OnWeston : public ::testing::Test {
+// "Sway", or "Sway_Left" for a case of a table.
+std::string TestName(const testing::TestParamInfo<Compositor>& param) {
+    return std::string(NameOf(param.param));
+}
+template <class Case>
+std::string TestName(const testing::TestParamInfo<std::tuple<Compositor, Case>>& param) {
+    return std::string(NameOf(std::get<0>(param.param))) + "_" + CaseName(std::get<1>(param.param));
+}
+
+// The fixture of a case on the compositor its parameter names.
+template <class Param> class OnCompositor : public testing::TestWithParam<Param> {
 protected:
     void SetUp() override {
-        WAYLANDTEST_REQUIRE_WESTON();
-        session_ = std::make_unique<WestonSession>();
+        const Compositor compositor = CompositorOf(this->GetParam());
+        X11TEST_SKIP_OR_FAIL_IF(MissingCompositor(compositor));
+        session_ = StartCompositor(compositor);
     }
 
     // Starts the program on the compositor and waits for its client area.
@@ -55,11 +75,20 @@ protected:
         return *driver_;
     }
 
-    // The close button of the title bar libdecor draws right above the
-    // client area's top-right corner.
-    void ClickCloseButton() { driver_->Press(driver_->Where().width - 15, -12); }
+    // Closes the window as its title bar does. On weston, the close button
+    // of the title bar libdecor draws right above the client area's
+    // top-right corner. sway draws title bars itself, without buttons: its
+    // kill command (what its close key binding runs) sends the window the
+    // close request a button of sway's would.
+    void CloseFromTheTitleBar() {
+        if (const auto* sway = dynamic_cast<const SwaySession*>(session_.get())) {
+            sway->Command("[pid=" + std::to_string(program_->Pid()) + "] kill");
+        } else {
+            driver_->Press(driver_->Where().width - 15, -12);
+        }
+    }
 
-    std::unique_ptr<WestonSession> session_;
+    std::unique_ptr<CompositorSession> session_;
     std::unique_ptr<Process> program_;
     std::unique_ptr<WaylandDriver> driver_;
 };
@@ -73,11 +102,20 @@ struct PressCase {
     int x, y;
 };
 
+std::string CaseName(const PressCase& c) {
+    return c.name;
+}
+
 void PrintTo(const PressCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SwivletOnWeston : public OnWeston, public testing::WithParamInterface<PressCase> {};
+class OnEachCompositor : public OnCompositor<Compositor> {};
+
+INSTANTIATE_TEST_SUITE_P(Wayland, OnEachCompositor, testing::ValuesIn(kCompositors),
+                         [](const auto& param) { return TestName(param); });
+
+class SwivletPresses : public OnCompositor<std::tuple<Compositor, PressCase>> {};
 
 void ExpectPressDrawn(const RgbImage& before, const RgbImage& after, int x, int y, std::int32_t A,
                       const runtime::NumberFormat& format = {}) {
@@ -116,8 +154,8 @@ RgbImage WaitForPress(const WaylandDriver& window, const RgbImage& before, int x
     return after;
 }
 
-TEST_P(SwivletOnWeston, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
-    const PressCase& c = GetParam();
+TEST_P(SwivletPresses, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
+    const PressCase& c = std::get<1>(GetParam());
     WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     const std::vector<std::int32_t> draws = e2e::FirstDraws(2);
     const RgbImage bare = window.ReadPixels();
@@ -131,16 +169,18 @@ TEST_P(SwivletOnWeston, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Presses, SwivletOnWeston,
-    testing::Values(PressCase{"Left", MouseButton::Left, {}, 150, 130},
-                    PressCase{"RightWithShift", MouseButton::Right, {true, false}, 300, 80},
-                    PressCase{"MiddleWithCtrl", MouseButton::Middle, {false, true}, 200, 60},
-                    PressCase{"DoubleClick", MouseButton::Left, {}, 62, 202}),
-    [](const testing::TestParamInfo<PressCase>& param) { return param.param.name; });
+    Wayland, SwivletPresses,
+    testing::Combine(
+        testing::ValuesIn(kCompositors),
+        testing::Values(PressCase{"Left", MouseButton::Left, {}, 150, 130},
+                        PressCase{"RightWithShift", MouseButton::Right, {true, false}, 300, 80},
+                        PressCase{"MiddleWithCtrl", MouseButton::Middle, {false, true}, 200, 60},
+                        PressCase{"DoubleClick", MouseButton::Left, {}, 62, 202})),
+    [](const auto& param) { return TestName(param); });
 
 // The window presents once per compositor frame: presses that arrive while a
 // frame is pending are drawn at once and shown with a later frame, none lost.
-TEST_F(OnWeston, SwivletShowsEveryPressOfABurst) {
+TEST_P(OnEachCompositor, SwivletShowsEveryPressOfABurst) {
     WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     std::vector<ClientPoint> points;
     for (const int y : {40, 130, 220}) {
@@ -164,7 +204,7 @@ TEST_F(OnWeston, SwivletShowsEveryPressOfABurst) {
     }
 }
 
-TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
+TEST_P(OnEachCompositor, SwivletWritesTheLabelInTheLocalesNumberFormat) {
     WaylandDriver& window =
         Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"LC_ALL=de_DE.UTF-8"});
     const RgbImage before = window.ReadPixels();
@@ -173,7 +213,7 @@ TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
                  runtime::NumberFormat{',', ','});
 }
 
-TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
+TEST_P(OnEachCompositor, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
     const auto config = std::filesystem::temp_directory_path() / "no-fonts-wayland.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     WaylandDriver& window =
@@ -182,22 +222,23 @@ TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
     EXPECT_TRUE(window.WaitForPixels([](const RgbImage& image) {
         return image.PixelAt(149, 96) == kBlack && image.PixelAt(150, 97) == kBlack;
     })) << "no marker";
-    ClickCloseButton();
+    CloseFromTheTitleBar();
     const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
     EXPECT_TRUE(status->exited && status->code == 0)
         << status->Describe() << "; it wrote: " << program_->Stderr();
 }
 
-TEST_F(OnWeston, LosingTheCompositorEndsWithOneLineAndStatus1) {
+TEST_P(OnEachCompositor, LosingTheCompositorEndsWithOneLineAndStatus1) {
     Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     session_->KillCompositor();
     const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "hangs after the compositor went away";
     EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
     const std::string& said = program_->Stderr();
-    EXPECT_NE(said.find("lost the connection to Wayland display \"swivlet-test\""),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("lost the connection to Wayland display \"" + session_->SocketName() + "\""),
+        std::string::npos)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
@@ -210,11 +251,11 @@ bool MapsWaylandLibraries(pid_t pid) {
            text.find("libplatform_wayland") != std::string::npos;
 }
 
-TEST_F(OnWeston, TheWaylandBackendIsLoadedOnWaylandOnly) {
+TEST_P(OnEachCompositor, TheWaylandBackendIsLoadedOnWaylandOnly) {
     Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     EXPECT_TRUE(MapsWaylandLibraries(program_->Pid()));
 
-    // The same program on the X server under weston, with the compositor
+    // The same program on the X server under the compositor, with the compositor
     // still reachable but X11 forced, then with no compositor to find.
     const std::string display = "DISPLAY=" + session_->X().Name();
     for (const std::vector<std::string>& environment :
@@ -226,6 +267,16 @@ TEST_F(OnWeston, TheWaylandBackendIsLoadedOnWaylandOnly) {
         onX11.Kill();
         EXPECT_TRUE(session_->X().WaitUntilGone(window));
     }
+}
+
+// libdecor, and the thirty libraries of its plugin, are loaded only where the
+// compositor draws no title bar: weston offers no xdg-decoration, sway does.
+TEST_P(OnEachCompositor, LibdecorIsLoadedOnlyWhereTheCompositorDrawsNoTitleBar) {
+    Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
+    const bool compositorDrawsTitleBars = dynamic_cast<const SwaySession*>(session_.get());
+    std::ifstream maps("/proc/" + std::to_string(program_->Pid()) + "/maps");
+    const std::string text(std::istreambuf_iterator<char>(maps), {});
+    EXPECT_EQ(text.find("libdecor-0.so") != std::string::npos, !compositorDrawsTitleBars);
 }
 
 // --- Start-up without a compositor -------------------------------------------
@@ -245,8 +296,9 @@ class ForcedBackend : public testing::TestWithParam<ForcedCase> {};
 TEST_P(ForcedBackend, ThatCannotStartGivesOneLineNamingItAndStatus1) {
     const ForcedCase& c = GetParam();
     const auto runtime = std::filesystem::temp_directory_path();
-    std::vector<std::string> environment = c.environment;
-    environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    // The case's own variables come last: they may take the runtime folder away.
+    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.string()};
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     Process program(SWIVLET_PATH, {}, Process::Options{environment});
     const auto status = program.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
@@ -262,11 +314,153 @@ INSTANTIATE_TEST_SUITE_P(
         ForcedCase{"WaylandWithoutCompositor",
                    {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=no-such-socket", "DISPLAY"},
                    "cannot connect to Wayland display \"no-such-socket\""},
+        // Where libwayland would print a line of its own before ours.
+        ForcedCase{"WaylandWithoutRuntimeFolder",
+                   {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=w-1", "XDG_RUNTIME_DIR", "DISPLAY"},
+                   "cannot connect to Wayland display \"w-1\""},
+        ForcedCase{
+            "WaylandSocketPathTooLong",
+            {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=" + std::string(120, 'w'), "DISPLAY"},
+            "cannot connect to Wayland display \"www"},
         ForcedCase{"X11WithoutServer",
                    {"SWIVLET_BACKEND=x11", "DISPLAY=:9876", "WAYLAND_DISPLAY"},
                    "cannot open X display \":9876\""},
         ForcedCase{"UnknownName", {"SWIVLET_BACKEND=quartz"}, "SWIVLET_BACKEND=\"quartz\""}),
     [](const testing::TestParamInfo<ForcedCase>& param) { return param.param.name; });
+
+// --- Start-up on a socket that does not serve -------------------------------
+
+// A socket where a compositor would listen, in a private folder, that never
+// answers: either its backlog is full (nobody accepts, and it holds no more
+// connections), or the kernel takes each connection and nobody ever reads
+// or writes on it.
+class SilentSocket {
+public:
+    enum class Kind { FullBacklog, TakesButNeverAnswers };
+
+    explicit SilentSocket(Kind kind) : folder_(MakeFolder()), path_(folder_ / "silent-0") {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = AddressOf(path_);
+        if (listener_ < 0 ||
+            bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, kind == Kind::FullBacklog ? 0 : 64) != 0) {
+            throw std::runtime_error("cannot listen on " + path_.string());
+        }
+        if (kind == Kind::FullBacklog) {
+            FillBacklog(address);
+        }
+    }
+    ~SilentSocket() {
+        for (const int fd : queued_) {
+            close(fd);
+        }
+        close(listener_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    SilentSocket(const SilentSocket&) = delete;
+    SilentSocket& operator=(const SilentSocket&) = delete;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::string Name() const { return path_.filename().string(); }
+
+private:
+    static std::filesystem::path MakeFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "silent-wayland-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error("cannot make a folder for a silent socket");
+        }
+        return pattern;
+    }
+    static sockaddr_un AddressOf(const std::filesystem::path& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        return address;
+    }
+    // Connects until the kernel queues no more: a client's connect then
+    // waits for room that never comes.
+    void FillBacklog(const sockaddr_un& address) {
+        for (;;) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) {
+                throw std::runtime_error("cannot make a socket to fill the backlog");
+            }
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                const int error = errno;
+                close(fd);
+                if (error == EAGAIN) {
+                    return;
+                }
+                throw std::runtime_error("filling the backlog: " +
+                                         std::string(std::strerror(error)));
+            }
+            queued_.push_back(fd);
+        }
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    int listener_ = -1;
+    std::vector<int> queued_;
+};
+
+struct SilentCase {
+    const char* name;
+    SilentSocket::Kind kind;
+    const char* said; // when Wayland is forced
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SilentCompositor : public testing::TestWithParam<SilentCase> {
+protected:
+    void SetUp() override { X11TEST_REQUIRE_XVFB(); }
+
+    std::vector<std::string> ClientOf(const SilentSocket& silent) const {
+        return {"XDG_RUNTIME_DIR=" + silent.Folder().string(), "WAYLAND_DISPLAY=" + silent.Name(),
+                "WAYLAND_SOCKET"};
+    }
+};
+
+TEST_P(SilentCompositor, LeavesTheProgramToTheXServer) {
+    const SilentSocket silent(GetParam().kind);
+    x11test::XvfbServer xvfb;
+    x11test::XDisplay x(xvfb.DisplayName());
+    std::vector<std::string> environment = ClientOf(silent);
+    environment.push_back("DISPLAY=" + xvfb.DisplayName());
+    environment.push_back("SWIVLET_BACKEND");
+    Process program(SWIVLET_PATH, {}, Process::Options{environment});
+    EXPECT_NO_THROW(x.WaitForWindow("Rotierte Schrift")) << program.Stderr();
+    EXPECT_TRUE(program.Running()) << program.Stderr();
+}
+
+TEST_P(SilentCompositor, ForcedGivesOneLineNamingItAndStatus1) {
+    const SilentSocket silent(GetParam().kind);
+    std::vector<std::string> environment = ClientOf(silent);
+    environment.push_back("DISPLAY");
+    environment.push_back("SWIVLET_BACKEND=wayland");
+    Process program(SWIVLET_PATH, {}, Process::Options{environment});
+    const auto status = program.WaitForExit(x11test::kPatience);
+    ASSERT_TRUE(status) << "hangs on a compositor that does not answer";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    const std::string& said = program.Stderr();
+    EXPECT_NE(said.find("Swivlet: cannot connect to Wayland display \"silent-0\"" +
+                        std::string(GetParam().said)),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sockets, SilentCompositor,
+    testing::Values(SilentCase{"FullBacklog", SilentSocket::Kind::FullBacklog, "\n"},
+                    SilentCase{"TakesButNeverAnswers", SilentSocket::Kind::TakesButNeverAnswers,
+                               ": it does not answer\n"}),
+    [](const testing::TestParamInfo<SilentCase>& param) { return param.param.name; });
 
 // --- Capsotta ----------------------------------------------------------------
 
@@ -286,6 +480,10 @@ struct HintCase {
     const ButtonPlace* button;
     int lines; // 0: no hint
 };
+
+std::string CaseName(const HintCase& c) {
+    return c.button->name;
+}
 
 void PrintTo(const HintCase& c, std::ostream* os) {
     *os << c.button->name;
@@ -312,7 +510,7 @@ int TextBands(const RgbImage& image) {
 RgbImage HintAt(const RgbImage& area) {
     int width = 2;
     while (width < area.Width() && area.PixelAt(width, 2) != kFace &&
-           area.PixelAt(width, 2) != Rgb{0x20, 0x40, 0x60}) {
+           area.PixelAt(width, 2) != kDesktopColour) {
         ++width;
     }
     int height = 2;
@@ -328,10 +526,10 @@ RgbImage HintAt(const RgbImage& area) {
     return hint;
 }
 
-class CapsottaHintsOnWeston : public OnWeston, public testing::WithParamInterface<HintCase> {};
+class CapsottaHints : public OnCompositor<std::tuple<Compositor, HintCase>> {};
 
-TEST_P(CapsottaHintsOnWeston, RestingOnAButtonShowsItsHintBelowThePointer) {
-    const HintCase& c = GetParam();
+TEST_P(CapsottaHints, RestingOnAButtonShowsItsHintBelowThePointer) {
+    const HintCase& c = std::get<1>(GetParam());
     WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
     const int x = c.button->CentreX();
     const int y = c.button->CentreY();
@@ -366,12 +564,58 @@ TEST_P(CapsottaHintsOnWeston, RestingOnAButtonShowsItsHintBelowThePointer) {
         << "the hint stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, CapsottaHintsOnWeston,
-                         testing::Values(HintCase{&kButton1, 2}, HintCase{&kButton2, 0},
-                                         HintCase{&kButton3, 3}),
-                         [](const testing::TestParamInfo<HintCase>& param) {
-                             return param.param.button->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Wayland, CapsottaHints,
+                         testing::Combine(testing::ValuesIn(kCompositors),
+                                          testing::Values(HintCase{&kButton1, 2},
+                                                          HintCase{&kButton2, 0},
+                                                          HintCase{&kButton3, 3})),
+                         [](const auto& param) { return TestName(param); });
+
+// The compositor goes while a hint shows: the program's end hides the hint
+// on a connection that is gone, which must not throw on the way out.
+struct CompositorEnd {
+    const char* name;
+    void (CompositorSession::*end)();
+};
+
+std::string CaseName(const CompositorEnd& c) {
+    return c.name;
+}
+
+void PrintTo(const CompositorEnd& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CapsottaLosesTheCompositor : public OnCompositor<std::tuple<Compositor, CompositorEnd>> {};
+
+TEST_P(CapsottaLosesTheCompositor, WhileAHintShowsWithOneLineAndStatus1) {
+    WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
+    const int x = kButton1.CentreX();
+    const int y = kButton1.CentreY();
+    window.Move(x - 3, y - 3);
+    window.Move(x, y);
+    ASSERT_TRUE(x11test::WaitUntil(
+        [&] { return window.ReadScreenArea(x, y + 20, 4, 4).PixelAt(2, 2) == kHintBack; },
+        x11test::kPatience))
+        << "no hint below the pointer over Button1";
+    ((*session_).*std::get<1>(GetParam()).end)();
+    const auto status = program_->WaitForExit(x11test::kPatience);
+    ASSERT_TRUE(status) << "hangs after the compositor went away";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    const std::string& said = program_->Stderr();
+    EXPECT_NE(said.find("Capsotta: lost the connection to Wayland display \"" +
+                        session_->SocketName() + "\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, CapsottaLosesTheCompositor,
+    testing::Combine(testing::ValuesIn(kCompositors),
+                     testing::Values(CompositorEnd{"Ended", &CompositorSession::EndCompositor},
+                                     CompositorEnd{"Killed", &CompositorSession::KillCompositor})),
+    [](const auto& param) { return TestName(param); });
 
 // Dark pixels on the rows where a focus rectangle runs inside a button.
 int FocusMarks(const RgbImage& window, const ButtonPlace& b) {
@@ -386,7 +630,7 @@ int FocusMarks(const RgbImage& window, const ButtonPlace& b) {
     return marks;
 }
 
-TEST_F(OnWeston, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
+TEST_P(OnEachCompositor, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
     WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
     const auto focusedOn = [&](const ButtonPlace& b) {
         return window
@@ -402,11 +646,35 @@ TEST_F(OnWeston, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
     window.Key(KeyName::Space);
     window.Key(KeyName::Return);
     EXPECT_TRUE(program_->Running());
-    ClickCloseButton();
+    CloseFromTheTitleBar();
     const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
     EXPECT_TRUE(status->exited && status->code == 0)
         << status->Describe() << "; it wrote: " << program_->Stderr();
+}
+
+// A held key repeats at the compositor's rate, as on X11: Tab held walks the
+// focus over all three buttons and back. The X server under the compositor
+// repeats nothing, so that every repeat comes from the client.
+TEST_P(OnEachCompositor, CapsottaRepeatsAHeldTab) {
+    const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(session_->X().Connection(), XCB_KB_AUTO_REPEAT_MODE, &off);
+    session_->X().Sync();
+    WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
+    const auto focusedOn = [&](const ButtonPlace& b) {
+        return window
+            .WaitForPixels([&](const RgbImage& image) { return FocusMarks(image, b) > 10; })
+            .has_value();
+    };
+    window.Move(20, 200);
+    ASSERT_TRUE(focusedOn(kButton1));
+    session_->X().HoldKey(KeyName::Tab, true);
+    // One press reaches the second button; the third and the first again
+    // take two repeats.
+    EXPECT_TRUE(focusedOn(kButton3)) << "Tab held stopped before the third button";
+    EXPECT_TRUE(focusedOn(kButton1)) << "Tab held stopped before it came round";
+    session_->X().HoldKey(KeyName::Tab, false);
+    EXPECT_TRUE(program_->Running()) << program_->Stderr();
 }
 
 } // namespace
