@@ -35,7 +35,6 @@ public:
     void Arm(short events) {
         events_ = events;
         pending_ = true;
-        readable_ = false;
         failed_ = false;
     }
     // Ends a read that no turn ended (a turn cut short by an exception).
@@ -45,7 +44,6 @@ public:
             wl_display_cancel_read(display_);
         }
     }
-    bool Readable() const { return readable_; }
     bool Failed() const { return failed_; }
 
     std::optional<Milliseconds> Prepare(std::vector<pollfd>& fds) override {
@@ -57,8 +55,9 @@ public:
             return;
         }
         pending_ = false;
-        readable_ = !fds.empty() && (fds.front().revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-        if (readable_) {
+        const bool readable =
+            !fds.empty() && (fds.front().revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+        if (readable) {
             failed_ = wl_display_read_events(display_) < 0;
         } else {
             wl_display_cancel_read(display_);
@@ -69,7 +68,6 @@ private:
     wl_display* display_;
     short events_ = POLLIN;
     bool pending_ = false;
-    bool readable_ = false;
     bool failed_ = false;
 };
 
