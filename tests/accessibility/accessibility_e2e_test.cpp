@@ -1,6 +1,6 @@
 // Both programs as a screen reader sees them: a private session bus, the
 // AT-SPI bus and registry, and libatspi as the client; each case on a
-// private Xvfb and again on Wayland, on weston nested in one.
+// private Xvfb and again on Wayland, on weston and on sway nested in one.
 
 #include "accessibility_bus.h"
 #include "atspi_client.h"
@@ -30,6 +30,8 @@ using e2e::Scaled;
 
 const ProgramCase kSwivlet{"Swivlet", SWIVLET_PATH, "Rotierte Schrift"};
 const ProgramCase kCapsotta{"Capsotta", CAPSOTTA_PATH, "Form1"};
+
+const auto kSystems = testing::Values(WindowSystem::X11, WindowSystem::Weston, WindowSystem::Sway);
 
 struct ButtonDesign {
     const char* caption;
@@ -69,7 +71,7 @@ class AccessibilityTest : public ::testing::Test {
 protected:
     void SetUpOn(WindowSystem system) {
         X11TEST_SKIP_OR_FAIL_IF(Desk::Missing(system));
-        if (system == WindowSystem::Wayland && e2e::TestDpi() != 96) {
+        if (system != WindowSystem::X11 && e2e::TestDpi() != 96) {
             GTEST_SKIP() << "the Wayland cases run at the compositor's scale, 96 dpi here";
         }
         desk_ = Desk::Make(system);
@@ -208,8 +210,7 @@ std::string ProgramName(const testing::TestParamInfo<std::tuple<WindowSystem, Pr
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EitherProgram,
-                         testing::Combine(testing::Values(WindowSystem::X11, WindowSystem::Wayland),
-                                          testing::Values(kSwivlet, kCapsotta)),
+                         testing::Combine(kSystems, testing::Values(kSwivlet, kCapsotta)),
                          ProgramName);
 
 TEST_P(OnEitherSystem, SwivletsClientAreaIsADrawingArea) {
@@ -292,29 +293,27 @@ TEST_P(OnEitherSystem, TheWindowReportsItsActivation) {
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
     const Accessible frame = Child(application.get(), 0);
-    ASSERT_TRUE(client_->WaitFor([&] { return HasState(frame.get(), ATSPI_STATE_ACTIVE); }))
-        << "the frame was never active";
+    const auto active = [&] { return HasState(frame.get(), ATSPI_STATE_ACTIVE); };
+    ASSERT_TRUE(client_->WaitFor(active)) << "the frame was never active";
     Listen("window:", application.get());
-    const auto saw = [&](const char* type) {
-        return client_->WaitFor([&] {
-            return std::ranges::any_of(client_->Events(),
-                                       [&](const Event& e) { return e.type == type; });
-        });
+    const auto lastReport = [&]() -> std::string {
+        const auto& events = client_->Events();
+        return events.empty() ? std::string() : events.back().type;
     };
+    // A compositor may hand the activation back and forth before it settles;
+    // what counts is where it settles, and that the state says the same.
     desk_->TakeActivationAway();
-    EXPECT_TRUE(saw("window:deactivate"));
-    EXPECT_FALSE(HasState(frame.get(), ATSPI_STATE_ACTIVE));
+    EXPECT_TRUE(client_->WaitFor([&] { return lastReport() == "window:deactivate" && !active(); }))
+        << "last report " << lastReport() << ", active " << active();
     desk_->GiveActivationBack();
-    EXPECT_TRUE(saw("window:activate"));
-    EXPECT_TRUE(HasState(frame.get(), ATSPI_STATE_ACTIVE));
-    // One report for each change: the window system's repeated word that
-    // nothing changed is not told again.
-    const auto count = [&](const char* type) {
-        return std::ranges::count_if(client_->Events(),
-                                     [&](const Event& e) { return e.type == type; });
-    };
-    EXPECT_EQ(count("window:deactivate"), 1);
-    EXPECT_EQ(count("window:activate"), 1);
+    EXPECT_TRUE(client_->WaitFor([&] { return lastReport() == "window:activate" && active(); }))
+        << "last report " << lastReport() << ", active " << active();
+    // Only changes are told: the window system's repeated word that nothing
+    // changed is not, so the reports alternate.
+    const auto& events = client_->Events();
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        EXPECT_NE(events[i].type, events[i - 1].type) << "report " << i << " repeats the last";
+    }
 }
 
 TEST_P(OnEitherSystem, EachButtonOffersClickAndTheProgramTakesIt) {
@@ -331,8 +330,7 @@ TEST_P(OnEitherSystem, EachButtonOffersClickAndTheProgramTakesIt) {
     EXPECT_TRUE(Program().Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, OnEitherSystem,
-                         testing::Values(WindowSystem::X11, WindowSystem::Wayland), SystemName);
+INSTANTIATE_TEST_SUITE_P(Systems, OnEitherSystem, kSystems, SystemName);
 
 struct ToolTipCase {
     int button;
@@ -390,7 +388,7 @@ std::string ToolTipName(const testing::TestParamInfo<std::tuple<WindowSystem, To
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, CapsottaToolTip,
-    testing::Combine(testing::Values(WindowSystem::X11, WindowSystem::Wayland),
+    testing::Combine(kSystems,
                      testing::Values(ToolTipCase{0, "Dies ist ein\nzweizeiliger Hint"},
                                      ToolTipCase{2, "Dies ist\nausch ein\nmehrzeiliger Hint"})),
     ToolTipName);
@@ -418,7 +416,7 @@ class WithoutABus : public ::testing::Test, public testing::WithParamInterface<N
 protected:
     void SetUp() override {
         X11TEST_SKIP_OR_FAIL_IF(Desk::Missing(GetParam().system));
-        if (GetParam().system == WindowSystem::Wayland && e2e::TestDpi() != 96) {
+        if (GetParam().system != WindowSystem::X11 && e2e::TestDpi() != 96) {
             GTEST_SKIP() << "the Wayland cases run at the compositor's scale, 96 dpi here";
         }
         desk_ = Desk::Make(GetParam().system);
@@ -448,8 +446,8 @@ TEST_P(WithoutABus, TheProgramRunsQuietlyWithoutTheLayer) {
     if (c.situation != NoBus::StaleAnnouncement) {
         EXPECT_EQ(maps.find("libatk-bridge-2.0"), std::string::npos) << "the layer is loaded";
     }
-    // On Wayland libdecor's title-bar plugin maps GLib and D-Bus itself.
-    if (c.situation != NoBus::StaleAnnouncement && c.system == WindowSystem::X11) {
+    // On weston libdecor's title-bar plugin maps GLib and D-Bus itself.
+    if (c.situation != NoBus::StaleAnnouncement && c.system != WindowSystem::Weston) {
         EXPECT_EQ(maps.find("libglib-2.0"), std::string::npos) << "GLib is mapped";
         EXPECT_EQ(maps.find("libdbus-1"), std::string::npos) << "D-Bus is mapped";
     }
@@ -476,9 +474,11 @@ INSTANTIATE_TEST_SUITE_P(
                     NoBusCase{WindowSystem::X11, kCapsotta, NoBus::SessionBusOnly},
                     NoBusCase{WindowSystem::X11, kSwivlet, NoBus::StaleAnnouncement},
                     NoBusCase{WindowSystem::X11, kCapsotta, NoBus::StaleAnnouncement},
-                    NoBusCase{WindowSystem::Wayland, kCapsotta, NoBus::NoSessionBus},
-                    NoBusCase{WindowSystem::Wayland, kSwivlet, NoBus::SessionBusOnly},
-                    NoBusCase{WindowSystem::Wayland, kCapsotta, NoBus::SessionBusOnly}),
+                    NoBusCase{WindowSystem::Weston, kCapsotta, NoBus::NoSessionBus},
+                    NoBusCase{WindowSystem::Weston, kSwivlet, NoBus::SessionBusOnly},
+                    NoBusCase{WindowSystem::Weston, kCapsotta, NoBus::SessionBusOnly},
+                    NoBusCase{WindowSystem::Sway, kCapsotta, NoBus::NoSessionBus},
+                    NoBusCase{WindowSystem::Sway, kSwivlet, NoBus::SessionBusOnly}),
     NoBusName);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "program_fixture.h"
 
 #ifdef A11Y_WITH_WAYLAND
+#include "sway_session.h"
 #include "wayland_driver.h"
 #endif
 
@@ -111,9 +112,16 @@ constexpr x11test::Rgb kHintBack{255, 255, 225};
 // The hint's corner, below the pointer where the class library puts it.
 constexpr int kHintBelowPointer = 20;
 
-class WestonDesk final : public Desk {
+waylandtest::Compositor CompositorOf(WindowSystem system) {
+    return system == WindowSystem::Sway ? waylandtest::Compositor::Sway
+                                        : waylandtest::Compositor::Weston;
+}
+
+// The program on a compositor nested in a private Xvfb, DISPLAY removed.
+class CompositorDesk final : public Desk {
 public:
-    WestonDesk() : session_(std::make_unique<waylandtest::WestonSession>()) {}
+    explicit CompositorDesk(WindowSystem system)
+        : session_(waylandtest::StartCompositor(CompositorOf(system))) {}
 
     std::unique_ptr<AccessibilityBus> StartBus() const override {
         return std::make_unique<AccessibilityBus>();
@@ -125,8 +133,8 @@ public:
         for (std::string& variable : session_->ClientEnvironment()) {
             environment.push_back(std::move(variable));
         }
-        // libdecor's leak is matched only by the slow unwinder (see
-        // tests/wayland/lsan.supp).
+        // libdecor's leak (weston) is matched only by the slow unwinder
+        // (see tests/wayland/lsan.supp).
         for (std::string& variable : environment) {
             if (variable.starts_with("LSAN_OPTIONS=")) {
                 variable += ":fast_unwind_on_malloc=0";
@@ -150,8 +158,8 @@ public:
     std::optional<std::vector<Rect>> ChildAreas() const override { return std::nullopt; }
 
     void Click(int x, int y) override { driver_->Press(x, y); }
-    // Keys reach weston only while the pointer is over its X window (the
-    // server's focus follows the pointer): it waits on weston's desktop, at
+    // Keys reach the compositor only while the pointer is over its X window
+    // (the server's focus follows the pointer): it waits on the desktop, at
     // the output's corner away from the program's window.
     void PressKey(x11test::KeyName key, bool shift) override {
         const x11test::WindowGeometry& where = driver_->Where();
@@ -162,7 +170,7 @@ public:
         driver_->Key(key, {.shift = shift});
     }
     void RestPointer(int x, int y) override {
-        // Entering, then resting: weston sees the pointer come in first.
+        // Entering, then resting: the compositor sees the pointer come in.
         driver_->Move(x - 3, y - 3);
         driver_->Move(x, y);
         pointer_ = {x, y};
@@ -184,12 +192,19 @@ public:
             ->WaitForPixels([&](const x11test::RgbImage& now) { return !(now == before); })
             .has_value();
     }
-    // The close button of the title bar libdecor draws above the client
-    // area's top-right corner.
-    void Close() override { driver_->Press(driver_->Where().width - 15, -12); }
+    // On weston, the close button of the title bar libdecor draws above the
+    // client area's top-right corner; sway's title bars have no buttons, and
+    // its kill command sends the close request one would.
+    void Close() override {
+        if (const auto* sway = dynamic_cast<const waylandtest::SwaySession*>(session_.get())) {
+            sway->Command("[pid=" + std::to_string(program_->Pid()) + "] kill");
+            return;
+        }
+        driver_->Press(driver_->Where().width - 15, -12);
+    }
 
-    // weston activates a window that maps, and when the active one goes,
-    // the one below it.
+    // Both compositors activate a window that maps, and when the active one
+    // goes, the one it took the activation from.
     void TakeActivationAway() override {
         other_ = std::make_unique<x11test::Process>(
             "weston-simple-shm", std::vector<std::string>{},
@@ -201,7 +216,7 @@ public:
     }
 
 private:
-    std::unique_ptr<waylandtest::WestonSession> session_;
+    std::unique_ptr<waylandtest::CompositorSession> session_;
     std::unique_ptr<waylandtest::WaylandDriver> driver_;
     std::unique_ptr<x11test::Process> other_;
     waylandtest::ClientPoint pointer_;
@@ -219,10 +234,10 @@ std::optional<std::string> Desk::Missing(WindowSystem system) {
     if (const auto missing = x11test::MissingXvfbReason()) {
         return missing;
     }
-    if (!waylandtest::WestonSession::Available()) {
-        return std::string("weston or Xvfb is not installed");
+    if (!waylandtest::OnPath("weston-simple-shm")) {
+        return std::string("weston-simple-shm is not installed");
     }
-    return std::nullopt;
+    return waylandtest::MissingCompositor(CompositorOf(system));
 #else
     return std::string("the Wayland backend is not built");
 #endif
@@ -230,11 +245,10 @@ std::optional<std::string> Desk::Missing(WindowSystem system) {
 
 std::unique_ptr<Desk> Desk::Make(WindowSystem system) {
 #ifdef A11Y_WITH_WAYLAND
-    if (system == WindowSystem::Wayland) {
-        return std::make_unique<WestonDesk>();
+    if (system != WindowSystem::X11) {
+        return std::make_unique<CompositorDesk>(system);
     }
 #endif
-    (void)system;
     return std::make_unique<X11Desk>();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Where an accessibility test runs a program and plays its user: a private
-// X server, or weston nested in one (the program then on Wayland, with no
-// DISPLAY). The same few verbs on both, in the window's client coordinates,
+// X server, or weston or sway nested in one (the program then on Wayland,
+// with no DISPLAY). The same few verbs on both, in the window's client coordinates,
 // so that every case runs on both window systems.
 
 #include "accessibility_bus.h"
@@ -16,10 +16,20 @@
 
 namespace a11ytest {
 
-enum class WindowSystem { X11, Wayland };
+// X11, or Wayland on one of two compositors: weston, where libdecor draws
+// the title bar, and sway, which draws it itself (xdg-decoration).
+enum class WindowSystem { X11, Weston, Sway };
 
 inline const char* NameOf(WindowSystem system) {
-    return system == WindowSystem::X11 ? "X11" : "Wayland";
+    switch (system) {
+    case WindowSystem::X11:
+        return "X11";
+    case WindowSystem::Weston:
+        return "Weston";
+    case WindowSystem::Sway:
+        return "Sway";
+    }
+    return "?";
 }
 inline void PrintTo(WindowSystem system, std::ostream* os) {
     *os << NameOf(system);
