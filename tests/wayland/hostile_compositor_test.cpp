@@ -96,12 +96,12 @@ TEST_P(HostileCompositor, KeepsBuffersBoundedAndEndsCleanly) {
         kPatience));
     ASSERT_TRUE(compositor_.ClientConnected()) << Ended();
 
-    ExpectDrawnAfter(compositor_.Configure(c.width, c.height));
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawnAfter(compositor_.Configure(c.width, c.height)));
     // A key reads the keymap; the next configure's answer shows it was read.
     ASSERT_TRUE(
         compositor_.WaitFor([&] { return compositor_.Devices("wl_keyboard") > 0; }, kPatience));
     compositor_.PressKey(kKeyA);
-    ExpectDrawnAfter(compositor_.Configure(c.width, c.height));
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawnAfter(compositor_.Configure(c.width, c.height)));
     // The scale the window drew at last, read while the window is still there.
     const TestCompositor::Toplevel* window = compositor_.OnlyToplevel();
     ASSERT_TRUE(window && compositor_.SurfaceOf(window->surface));

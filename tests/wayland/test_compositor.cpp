@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cursor-shape-v1-server-protocol.h>
+#include <list>
 #include <stdexcept>
 #include <string_view>
 #include <sys/mman.h>
@@ -113,6 +114,11 @@ struct TestCompositor::Impl {
     };
     struct ClientWatch {
         wl_listener created{};
+        Impl* impl = nullptr;
+    };
+    // A connected client: each needs a listener of its own, as a listener
+    // is on one list at a time.
+    struct ClientEnd {
         wl_listener destroyed{};
         Impl* impl = nullptr;
     };
@@ -126,7 +132,7 @@ struct TestCompositor::Impl {
     std::map<wl_resource*, Toplevel> toplevels; // by xdg_toplevel
     std::vector<wl_resource*> seats;
     ClientWatch watch;
-    int connected = 0;
+    std::list<ClientEnd> clients;
 
     explicit Impl(TestCompositor& o) : owner(o) {}
 
@@ -374,14 +380,15 @@ struct TestCompositor::Impl {
 
     static void ClientCreated(wl_listener* listener, void* data) {
         ClientWatch* w = wl_container_of(listener, w, created);
-        ++w->impl->connected;
-        wl_client_add_destroy_listener(static_cast<wl_client*>(data), &w->destroyed);
+        ClientEnd& end = w->impl->clients.emplace_back();
+        end.impl = w->impl;
+        end.destroyed.notify = &Impl::ClientDestroyed;
+        wl_client_add_destroy_listener(static_cast<wl_client*>(data), &end.destroyed);
     }
     static void ClientDestroyed(wl_listener* listener, void*) {
-        ClientWatch* w = wl_container_of(listener, w, destroyed);
-        --w->impl->connected;
+        ClientEnd* end = wl_container_of(listener, end, destroyed);
         wl_list_remove(&listener->link);
-        wl_list_init(&listener->link);
+        end->impl->clients.remove_if([end](const ClientEnd& kept) { return &kept == end; });
     }
 };
 
@@ -398,7 +405,6 @@ TestCompositor::TestCompositor(Options options)
     }
     impl.watch.impl = &impl;
     impl.watch.created.notify = &Impl::ClientCreated;
-    impl.watch.destroyed.notify = &Impl::ClientDestroyed;
     wl_display_add_client_created_listener(impl.display, &impl.watch.created);
     impl.logger = wl_display_add_protocol_logger(impl.display, &Impl::Log, &impl);
     wl_display_init_shm(impl.display);
@@ -573,7 +579,7 @@ int TestCompositor::Devices(const std::string& interface) const {
 }
 
 bool TestCompositor::ClientConnected() const {
-    return impl_->connected > 0;
+    return !impl_->clients.empty();
 }
 
 std::uint32_t TestCompositor::Configure(std::int32_t width, std::int32_t height) {
