@@ -7,8 +7,14 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <xcb/xcb.h>
+
+#ifdef SWIVLET_HAVE_DBUS_HEADERS
+#include <dbus/dbus.h>
+#endif
 
 namespace startup {
 namespace {
@@ -62,6 +68,104 @@ bool RootPropertySet() {
     return property && xcb_get_property_value_length(property.get()) > 0;
 }
 
+#ifdef SWIVLET_HAVE_DBUS_HEADERS
+
+constexpr const char* kDbusLibrary = "libdbus-1.so.3";
+constexpr const char* kBusLauncherName = "org.a11y.Bus";
+
+// The session bus as a desktop gives it: the variable, else the socket in
+// the runtime folder; nothing is started for it.
+std::optional<std::string> SessionBusAddress() {
+    if (EnvironmentSet("DBUS_SESSION_BUS_ADDRESS")) {
+        return std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || *runtime == '\0') {
+        return std::nullopt;
+    }
+    const std::filesystem::path socket = std::filesystem::path(runtime) / "bus";
+    std::error_code error;
+    if (!std::filesystem::is_socket(socket, error)) {
+        return std::nullopt;
+    }
+    return "unix:path=" + socket.string();
+}
+
+// libdbus, loaded for one question: a program that finds no accessibility
+// bus maps no D-Bus library afterwards. Where another library had loaded it
+// already (libdecor's title-bar plugin does, on Wayland), its state is that
+// library's too and stays: a shutdown would close that library's shared
+// connection, and libdbus ends the process when such a one closes.
+class DbusLibrary {
+public:
+    DbusLibrary()
+        : loadedBefore_(dlopen(kDbusLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)),
+          handle_(loadedBefore_ ? loadedBefore_ : dlopen(kDbusLibrary, RTLD_NOW | RTLD_LOCAL)) {}
+    ~DbusLibrary() {
+        if (!handle_) {
+            return;
+        }
+        if (loadedBefore_) {
+            dlclose(loadedBefore_);
+            return;
+        }
+        if (auto shutdown = Find<decltype(&dbus_shutdown)>("dbus_shutdown")) {
+            shutdown();
+        }
+        dlclose(handle_);
+    }
+    DbusLibrary(const DbusLibrary&) = delete;
+    DbusLibrary& operator=(const DbusLibrary&) = delete;
+
+    template <typename F> F Find(const char* name) const {
+        return handle_ ? reinterpret_cast<F>(dlsym(handle_, name)) : nullptr;
+    }
+
+private:
+    void* loadedBefore_;
+    void* handle_;
+};
+
+// Whether the bus launcher is on the session bus: where the accessibility
+// bus is announced when there is no X server to carry the root property (a
+// Wayland session). Only asked, never started: its name has an owner.
+bool LauncherOnSessionBus() {
+    const std::optional<std::string> address = SessionBusAddress();
+    if (!address) {
+        return false;
+    }
+    const DbusLibrary dbus;
+    const auto errorInit = dbus.Find<decltype(&dbus_error_init)>("dbus_error_init");
+    const auto errorFree = dbus.Find<decltype(&dbus_error_free)>("dbus_error_free");
+    const auto connect =
+        dbus.Find<decltype(&dbus_connection_open_private)>("dbus_connection_open_private");
+    const auto hello = dbus.Find<decltype(&dbus_bus_register)>("dbus_bus_register");
+    const auto hasOwner = dbus.Find<decltype(&dbus_bus_name_has_owner)>("dbus_bus_name_has_owner");
+    const auto disconnect = dbus.Find<decltype(&dbus_connection_close)>("dbus_connection_close");
+    const auto unref = dbus.Find<decltype(&dbus_connection_unref)>("dbus_connection_unref");
+    if (!errorInit || !errorFree || !connect || !hello || !hasOwner || !disconnect || !unref) {
+        return false;
+    }
+    DBusError error;
+    errorInit(&error);
+    bool owned = false;
+    if (DBusConnection* connection = connect(address->c_str(), &error)) {
+        owned = hello(connection, &error) && hasOwner(connection, kBusLauncherName, &error);
+        disconnect(connection);
+        unref(connection);
+    }
+    errorFree(&error);
+    return owned;
+}
+
+#else
+
+bool LauncherOnSessionBus() {
+    return false;
+}
+
+#endif
+
 // The layer lives beside this library, in the build tree and installed.
 std::filesystem::path LayerPath() {
     Dl_info info{};
@@ -78,7 +182,7 @@ bool AccessibilityBusAnnounced() {
     if (off && std::strcmp(off, "1") == 0) {
         return false;
     }
-    return EnvironmentSet("AT_SPI_BUS_ADDRESS") || RootPropertySet();
+    return EnvironmentSet("AT_SPI_BUS_ADDRESS") || RootPropertySet() || LauncherOnSessionBus();
 }
 
 void LoadAccessibility(TApplication& application) {

@@ -2,7 +2,10 @@
 
 #include "wayland/proxy.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 
 #ifdef SWIVLET_HAVE_LIBDECOR
 #include <dlfcn.h>
@@ -17,6 +20,16 @@ std::optional<SIZE> AskedSize(int width, int height) {
         return std::nullopt;
     }
     return SIZE{width, height};
+}
+
+// Whether a configure's states list the window as activated.
+bool HasActivatedState(const wl_array* states) {
+    if (!states) {
+        return false;
+    }
+    const std::span listed(static_cast<const std::uint32_t*>(states->data),
+                           states->size / sizeof(std::uint32_t));
+    return std::ranges::find(listed, XDG_TOPLEVEL_STATE_ACTIVATED) != listed.end();
 }
 
 class XdgToplevelRole final : public ToplevelRole {
@@ -72,11 +85,14 @@ private:
     static void SurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
         auto* self = static_cast<XdgToplevelRole*>(data);
         xdg_surface_ack_configure(surface, serial);
+        self->events_.ActivationConfigured(self->activated_);
         self->events_.Configured(self->asked_);
     }
     static void ToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width,
-                                  std::int32_t height, wl_array*) {
-        static_cast<XdgToplevelRole*>(data)->asked_ = AskedSize(width, height);
+                                  std::int32_t height, wl_array* states) {
+        auto* self = static_cast<XdgToplevelRole*>(data);
+        self->asked_ = AskedSize(width, height);
+        self->activated_ = HasActivatedState(states);
     }
     static void ToplevelClose(void* data, xdg_toplevel*) {
         static_cast<XdgToplevelRole*>(data)->events_.CloseRequested();
@@ -88,6 +104,7 @@ private:
     wl_surface* surface_;
     Events& events_;
     std::optional<SIZE> asked_;
+    bool activated_ = false;
     // What we asked for, until the compositor answers otherwise.
     std::uint32_t mode_ = ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
     Owned<xdg_surface> xdgSurface_;
@@ -120,6 +137,7 @@ struct DecorContext {
     decltype(&::libdecor_state_new) stateNew = nullptr;
     decltype(&::libdecor_state_free) stateFree = nullptr;
     decltype(&::libdecor_configuration_get_content_size) contentSize = nullptr;
+    decltype(&::libdecor_configuration_get_window_state) windowState = nullptr;
     libdecor* context = nullptr;
 
     ~DecorContext() {
@@ -169,7 +187,8 @@ std::unique_ptr<DecorContext, DecorContextRelease> LoadLibdecor(std::string& why
         Resolve(library, "libdecor_frame_translate_coordinate", d.frameTranslate) &&
         Resolve(library, "libdecor_state_new", d.stateNew) &&
         Resolve(library, "libdecor_state_free", d.stateFree) &&
-        Resolve(library, "libdecor_configuration_get_content_size", d.contentSize);
+        Resolve(library, "libdecor_configuration_get_content_size", d.contentSize) &&
+        Resolve(library, "libdecor_configuration_get_window_state", d.windowState);
     if (!resolved) {
         whyNot = std::string(kLibdecorName) + " lacks a function the backend uses";
         return nullptr;
@@ -292,6 +311,12 @@ private:
         decor.frameCommit(frame, state, configuration);
         decor.stateFree(state);
         self->configured_ = true;
+        // A configure that carries no window state leaves the activation
+        // as it was.
+        libdecor_window_state windowState = LIBDECOR_WINDOW_STATE_NONE;
+        if (decor.windowState(configuration, &windowState)) {
+            self->events_.ActivationConfigured((windowState & LIBDECOR_WINDOW_STATE_ACTIVE) != 0);
+        }
         self->events_.Configured(asked);
     }
     static void Close(libdecor_frame*, void* data) {
@@ -387,6 +412,7 @@ private:
         }
         events_.Configured(logicalSize);
     }
+    void ActivationConfigured(bool activated) override { events_.ActivationConfigured(activated); }
     void CloseRequested() override { events_.CloseRequested(); }
 
     Session& session_;

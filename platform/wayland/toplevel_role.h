@@ -21,6 +21,10 @@ public:
         // The compositor asked for a size (logical pixels), or left it to
         // the window; the role has acknowledged it and the window commits.
         virtual void Configured(std::optional<SIZE> logicalSize) = 0;
+        // With every configure, before Configured (whose handler may end
+        // the role): whether the compositor shows the window as the active
+        // one.
+        virtual void ActivationConfigured(bool activated) = 0;
         virtual void CloseRequested() = 0;
 
     protected:

@@ -6,9 +6,13 @@
 #include "wayland/session.h"
 #include "wayland/wayland_window.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <limits>
+#include <chrono>
+#include <list>
+#include <memory>
 #include <poll.h>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,11 +21,98 @@ namespace {
 
 constexpr int kDpiAtScale1 = 96;
 
+using Milliseconds = std::chrono::milliseconds;
+
+// The compositor's socket as the first source of every wait: its Dispatch
+// comes before any other source's, so the read prepared before the wait is
+// read or cancelled before another library's code runs (code that may flush
+// the connection, or call into the windows, which must not find a read of
+// this thread still pending).
+class SocketSource final : public forms::LoopSource {
+public:
+    explicit SocketSource(wl_display* display) : display_(display) {}
+
+    // A read is prepared: the next turn watches the socket for events (and
+    // room to write, when asked) and then ends the read.
+    void Arm(short events) {
+        events_ = events;
+        pending_ = true;
+        failed_ = false;
+    }
+    // Ends a read that no turn ended (a turn cut short by an exception).
+    void Disarm() {
+        if (pending_) {
+            pending_ = false;
+            wl_display_cancel_read(display_);
+        }
+    }
+    bool Failed() const { return failed_; }
+
+    std::optional<Milliseconds> Prepare(std::vector<pollfd>& fds) override {
+        fds.push_back(pollfd{wl_display_get_fd(display_), events_, 0});
+        return std::nullopt;
+    }
+    void Dispatch(std::span<const pollfd> fds) override {
+        if (!pending_) {
+            return;
+        }
+        pending_ = false;
+        const bool readable =
+            !fds.empty() && (fds.front().revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+        if (readable) {
+            failed_ = wl_display_read_events(display_) < 0;
+        } else {
+            wl_display_cancel_read(display_);
+        }
+    }
+
+private:
+    wl_display* display_;
+    short events_ = POLLIN;
+    bool pending_ = false;
+    bool failed_ = false;
+};
+
+// Another library's source (the accessibility bus), watched for whether it
+// may have done work: one of its descriptors was ready or its time came. Its
+// handlers may have drawn, which the windows then present.
+class ForeignSource final : public forms::LoopSource {
+public:
+    ForeignSource(forms::LoopSource& inner, bool& mayHaveWorked)
+        : inner_(inner), mayHaveWorked_(mayHaveWorked) {}
+    forms::LoopSource& Inner() const { return inner_; }
+
+    std::optional<Milliseconds> Prepare(std::vector<pollfd>& fds) override {
+        const auto timeout = inner_.Prepare(fds);
+        due_.reset();
+        if (timeout) {
+            due_ = forms::SteadyClockMs() +
+                   static_cast<std::uint64_t>(std::max<Milliseconds::rep>(timeout->count(), 0));
+        }
+        return timeout;
+    }
+    void Dispatch(std::span<const pollfd> fds) override {
+        inner_.Dispatch(fds);
+        const bool ready =
+            std::ranges::any_of(fds, [](const pollfd& fd) { return fd.revents != 0; });
+        if (ready || (due_ && forms::SteadyClockMs() >= *due_)) {
+            mayHaveWorked_ = true;
+        }
+    }
+
+private:
+    forms::LoopSource& inner_;
+    bool& mayHaveWorked_;
+    std::optional<std::uint64_t> due_;
+};
+
 class WaylandBackend final : public forms::Backend {
 public:
     // No round trip of its own: the seat's devices and keymap arrive while
     // Run waits for the first configure.
-    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_, timers_) {
+    WaylandBackend()
+        : session_(std::make_shared<Session>()), seat_(*session_, timers_), socket_(Display()) {
+        sources_.Add(socket_);
         session_->display.OnOutputsChanged(
             [session = session_.get()] { FollowCompositorScale(*session); });
     }
@@ -71,6 +162,12 @@ public:
     }
 
     void Quit() override { quitRequested_ = true; }
+
+    bool AddLoopSource(forms::LoopSource& source) override {
+        AddForeignSource(source);
+        return true;
+    }
+    void RemoveLoopSource(forms::LoopSource& source) override { RemoveForeignSource(source); }
 
 private:
     static constexpr LONG kFarAway = 1 << 20;
@@ -187,30 +284,67 @@ private:
         // A full socket wakes the wait when it takes more, so that requests
         // left in it are not held back until the next event or timer.
         const short events = unsent ? POLLIN | POLLOUT : POLLIN;
-        pollfd fd{wl_display_get_fd(display), events, 0};
-        const int ready = poll(&fd, 1, wait ? TimeToNextTimerMs() : 0);
-        if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-            if (wl_display_read_events(display) < 0) {
-                session_->display.ThrowLost();
-            }
-        } else {
-            wl_display_cancel_read(display);
-        }
+        const bool foreignWorked =
+            WaitWithSources(events, wait ? TimeToNextTimer() : std::optional(Milliseconds{0}));
         const int count = wl_display_dispatch_pending(display);
         if (count < 0) {
             session_->display.ThrowLost();
         }
-        return dispatched + count > 0;
+        return dispatched + count > 0 || foreignWorked;
     }
 
-    int TimeToNextTimerMs() const {
+    // With a read prepared: one turn of the sources, the socket first, up to
+    // timeout (nullopt: none). Ends the read; true when another library's
+    // source may have done work (its drawing is then presented).
+    bool WaitWithSources(short socketEvents, std::optional<Milliseconds> timeout) {
+        socket_.Arm(socketEvents);
+        foreignWorked_ = false;
+        struct EndRead {
+            SocketSource& socket;
+            ~EndRead() { socket.Disarm(); }
+        } endRead{socket_};
+        sources_.Turn(-1, timeout);
+        retired_.clear();
+        if (socket_.Failed()) {
+            session_->display.ThrowLost();
+        }
+        if (foreignWorked_) {
+            session_->drawingMayHaveChanged = true;
+        }
+        return foreignWorked_;
+    }
+
+    void AddForeignSource(forms::LoopSource& source) {
+        if (FindForeign(source) != foreign_.end()) {
+            return;
+        }
+        foreign_.emplace_back(source, foreignWorked_);
+        sources_.Add(foreign_.back());
+    }
+
+    // A source removed from inside a turn is kept until the turn ends, so
+    // that no later one takes its place (and its address) in that turn.
+    void RemoveForeignSource(forms::LoopSource& source) {
+        const auto found = FindForeign(source);
+        if (found == foreign_.end()) {
+            return;
+        }
+        sources_.Remove(*found);
+        retired_.splice(retired_.end(), foreign_, found);
+    }
+
+    std::list<ForeignSource>::iterator FindForeign(const forms::LoopSource& source) {
+        return std::ranges::find_if(foreign_,
+                                    [&](const ForeignSource& f) { return &f.Inner() == &source; });
+    }
+
+    std::optional<Milliseconds> TimeToNextTimer() const {
         const auto due = timers_.NextDueMs();
         if (!due) {
-            return -1;
+            return std::nullopt;
         }
         const std::uint64_t now = NowMs();
-        const std::uint64_t wait = *due > now ? *due - now : 0;
-        return static_cast<int>(std::min<std::uint64_t>(wait, std::numeric_limits<int>::max()));
+        return Milliseconds(*due > now ? *due - now : 0);
     }
 
     // Drawing done in a handler reaches the compositor before the next wait,
@@ -228,6 +362,11 @@ private:
     std::shared_ptr<Session> session_;
     forms::TimerQueue timers_; // before the seat, whose key repeat uses it
     Seat seat_;
+    SocketSource socket_;
+    std::list<ForeignSource> foreign_;
+    std::list<ForeignSource> retired_;
+    forms::LoopSources sources_;
+    bool foreignWorked_ = false;
     bool quitRequested_ = false;
 };
 

@@ -463,6 +463,19 @@ void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     Present(true);
 }
 
+// The compositor's activated state is the truth of which window is active:
+// it is given to the top-level window as such, it is what the title bar
+// shows, and it does not depend on the seat having a keyboard (keyboard
+// focus comes along with it where there is one).
+void WaylandWindow::ActivationConfigured(bool activated) {
+    if (activated == active_) {
+        return;
+    }
+    active_ = activated;
+    session_->drawingMayHaveChanged = true;
+    listener_.ActivationChanged(activated);
+}
+
 void WaylandWindow::CloseRequested() {
     session_->drawingMayHaveChanged = true;
     listener_.CloseRequested();
@@ -528,15 +541,13 @@ bool WaylandWindow::AttachImage() {
     cairo_surface_flush(image_.get());
     const PixelRows image = ImageRows();
     const RECT whole{0, 0, width, height};
-    RECT damage = whole;
+    // Unchanged, the frame still goes in a buffer of its own, undamaged: a
+    // commit that keeps the shown buffer does not answer a configure for
+    // weston, which then holds back the window's next activation.
+    std::optional<RECT> damage = whole;
     if (const ShmBuffer* shown = buffers_.Shown(); shown && shown->ImageId() == imageId_) {
-        const auto changed = ChangedArea(
+        damage = ChangedArea(
             image, PixelRows{shown->Pixels(), shown->Stride(), shown->Width(), shown->Height()});
-        if (!changed) {
-            presentOwed_ = false;
-            return true; // the compositor shows this already: commit alone
-        }
-        damage = *changed;
     }
     ShmBuffer* buffer = buffers_.Acquire(width, height);
     if (!buffer) {
@@ -558,7 +569,9 @@ bool WaylandWindow::AttachImage() {
     }
     SendScale(scale);
     wl_surface_attach(surface_.get(), buffer->Get(), 0, 0);
-    Damage(damage);
+    if (damage) {
+        Damage(*damage);
+    }
     buffer->MarkBusy();
     buffers_.MarkShown(buffer);
     return true;

@@ -94,6 +94,7 @@ private:
 
     // ToplevelRole::Events
     void Configured(std::optional<SIZE> logicalSize) override;
+    void ActivationConfigured(bool activated) override;
     void CloseRequested() override;
 
     void ConfiguredBy(std::optional<SIZE> logicalSize);
@@ -173,6 +174,8 @@ private:
     Owned<wl_callback> frame_;
     bool commitOwed_ = false; // a child's new state waits for this root's commit
     bool firstFrameShown_ = false;
+    // As last told to the listener: told again only when it changes.
+    bool active_ = false;
 };
 
 // Sets the session's scale from what the compositor asks of its top-level

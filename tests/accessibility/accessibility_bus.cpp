@@ -37,8 +37,27 @@ std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
     return text.substr(0, text.find('\n'));
 }
 
-// A session bus that says its address on a pipe.
-std::unique_ptr<x11test::Process> StartSessionBus(std::string& address) {
+// The tests' session buses start no service on demand: the standard one
+// would start whatever the machine has installed, a desktop portal among
+// them when libdecor's title-bar plugin reads its settings (slow under load,
+// and it starts the bus launcher in turn).
+constexpr const char* kBusWithoutServices = R"(<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+// A session bus that says its address on a pipe, its configuration written
+// into folder.
+std::unique_ptr<x11test::Process> StartSessionBus(std::string& address,
+                                                  const std::filesystem::path& folder) {
+    const std::filesystem::path config = folder / "session.conf";
+    std::ofstream(config) << kBusWithoutServices;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -47,7 +66,7 @@ std::unique_ptr<x11test::Process> StartSessionBus(std::string& address) {
     options.descriptors.emplace_back(fds[1], kAddressFd);
     auto bus = std::make_unique<x11test::Process>(
         "dbus-daemon",
-        std::vector<std::string>{"--session", "--nofork", "--nosyslog",
+        std::vector<std::string>{"--config-file=" + config.string(), "--nofork", "--nosyslog",
                                  "--print-address=" + std::to_string(kAddressFd)},
         options);
     close(fds[1]);
@@ -78,20 +97,47 @@ bool AskRegistry(const std::string& address) {
 } // namespace
 
 AccessibilityBus::AccessibilityBus(const x11test::XDisplay& x) {
+    StartLauncher(&x);
+}
+
+AccessibilityBus::AccessibilityBus() {
+    StartLauncher(nullptr);
+}
+
+std::string AccessibilityBus::AskLauncherForAddress() const {
+    x11test::Process ask("dbus-send",
+                         {"--bus=" + sessionAddress_, "--print-reply=literal",
+                          "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"});
+    const auto status = ask.WaitForExit(x11test::kPatience);
+    if (!status || !status->exited || status->code != 0) {
+        return {};
+    }
+    const std::string& said = ask.Stdout();
+    const std::size_t first = said.find_first_not_of(" \t\n");
+    const std::size_t last = said.find_last_not_of(" \t\n");
+    return first == std::string::npos ? std::string() : said.substr(first, last - first + 1);
+}
+
+void AccessibilityBus::StartLauncher(const x11test::XDisplay* x) {
     char pattern[] = "/tmp/a11y-test-XXXXXX";
     if (!mkdtemp(pattern)) {
         throw std::runtime_error("mkdtemp failed");
     }
     runtimeDir_ = pattern;
-    session_ = StartSessionBus(sessionAddress_);
+    session_ = StartSessionBus(sessionAddress_, runtimeDir_);
+    std::vector<std::string> environment{"DBUS_SESSION_BUS_ADDRESS=" + sessionAddress_,
+                                         "XDG_RUNTIME_DIR=" + runtimeDir_.string()};
+    environment.push_back(x ? "DISPLAY=" + x->Name() : "DISPLAY");
     launcher_ = std::make_unique<x11test::Process>(
         kLauncher, std::vector<std::string>{"--launch-immediately"},
-        x11test::Process::Options{{"DISPLAY=" + x.Name(),
-                                   "DBUS_SESSION_BUS_ADDRESS=" + sessionAddress_,
-                                   "XDG_RUNTIME_DIR=" + runtimeDir_.string()}});
+        x11test::Process::Options{std::move(environment)});
     const bool announced = x11test::WaitUntil(
         [&] {
-            address_ = x.PropertyBytes(x.Root(), "AT_SPI_BUS");
+            if (!x) {
+                address_ = AskLauncherForAddress();
+                return !address_.empty();
+            }
+            address_ = x->PropertyBytes(x->Root(), "AT_SPI_BUS");
             address_.erase(address_.find_last_not_of('\0') + 1); // the launcher's terminator
             return !address_.empty();
         },
@@ -104,7 +150,8 @@ AccessibilityBus::AccessibilityBus(const x11test::XDisplay& x) {
     // A client lists the desktop's applications from the registry when it
     // starts; so the registry is started first, as a desktop session does.
     if (!x11test::WaitUntil([&] { return AskRegistry(address_); }, x11test::kPatience)) {
-        throw std::runtime_error("the accessibility registry did not start");
+        throw std::runtime_error("the accessibility registry did not start on " + address_ +
+                                 "; the launcher said: " + launcher_->Stderr());
     }
 }
 
@@ -129,6 +176,19 @@ void AccessibilityBus::KillBus() {
     launcher_.reset();
 }
 
-SessionBusOnly::SessionBusOnly() : session_(StartSessionBus(address_)) {}
+SessionBusOnly::SessionBusOnly() {
+    char pattern[] = "/tmp/a11y-session-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    configDir_ = pattern;
+    session_ = StartSessionBus(address_, configDir_);
+}
+
+SessionBusOnly::~SessionBusOnly() {
+    session_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(configDir_, ignored);
+}
 
 } // namespace a11ytest

@@ -1,13 +1,16 @@
 // Both programs as a screen reader sees them: a private session bus, the
-// AT-SPI bus and registry, and libatspi as the client, on a private Xvfb.
+// AT-SPI bus and registry, and libatspi as the client; each case on a
+// private Xvfb and again on Wayland, on weston and on sway nested in one.
 
 #include "accessibility_bus.h"
 #include "atspi_client.h"
+#include "desk.h"
 #include "program_fixture.h"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 // The test process's own: the suppressions file, without reading options.
 extern "C" const char* __lsan_default_suppressions() {
@@ -25,20 +28,10 @@ const std::string kLeakOptions =
 using namespace std::chrono_literals;
 using e2e::Scaled;
 
-struct ProgramCase {
-    const char* name;
-    const char* path;
-    const char* title;
-};
 const ProgramCase kSwivlet{"Swivlet", SWIVLET_PATH, "Rotierte Schrift"};
 const ProgramCase kCapsotta{"Capsotta", CAPSOTTA_PATH, "Form1"};
 
-void PrintTo(const ProgramCase& p, std::ostream* os) {
-    *os << p.name;
-}
-std::string NameOf(const testing::TestParamInfo<ProgramCase>& param) {
-    return param.param.name;
-}
+const auto kSystems = testing::Values(WindowSystem::X11, WindowSystem::Weston, WindowSystem::Sway);
 
 struct ButtonDesign {
     const char* caption;
@@ -52,10 +45,6 @@ const ButtonDesign kButtons[] = {
     {"Button1", 123, 127, "Dies ist\nausch ein\nmehrzeiliger Hint"},
 };
 
-Rect RectOf(const x11test::WindowGeometry& g) {
-    return Rect{g.x, g.y, g.width, g.height};
-}
-
 std::string Maps(pid_t pid) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::stringstream text;
@@ -63,30 +52,35 @@ std::string Maps(pid_t pid) {
     return text.str();
 }
 
-std::vector<xcb_window_t> ChildWindows(const x11test::XDisplay& x, xcb_window_t window) {
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(x.Connection(), xcb_query_tree(x.Connection(), window), nullptr),
-        &std::free);
-    if (!tree) {
-        return {};
+// Where the program's extents can hold against the screen: all of the rect
+// where it knows its placement, else the size alone (a Wayland client does
+// not learn where the compositor put its window).
+void ExpectExtentsOnScreen(const Desk& desk, const std::optional<Rect>& reported,
+                           const Rect& onScreen) {
+    ASSERT_TRUE(reported) << "no extents";
+    if (desk.ProgramKnowsPlacement()) {
+        EXPECT_EQ(*reported, onScreen);
+    } else {
+        EXPECT_EQ(reported->width, onScreen.width);
+        EXPECT_EQ(reported->height, onScreen.height);
     }
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
-class AccessibilityTest : public e2e::ProgramTest {
+// A program on a desk (X11 or Wayland) with the accessibility stack beside it.
+class AccessibilityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
+    void SetUpOn(WindowSystem system) {
+        X11TEST_SKIP_OR_FAIL_IF(Desk::Missing(system));
+        if (system != WindowSystem::X11 && e2e::TestDpi() != 96) {
+            GTEST_SKIP() << "the Wayland cases run at the compositor's scale, 96 dpi here";
         }
-        bus_ = std::make_unique<AccessibilityBus>(*x_);
+        desk_ = Desk::Make(system);
+        bus_ = desk_->StartBus();
         client_ = std::make_unique<Client>(bus_->Address());
     }
     void TearDown() override {
         client_.reset();
-        processes_.clear();
+        desk_.reset();
         bus_.reset();
     }
 
@@ -95,7 +89,7 @@ protected:
     Accessible StartOnBus(const ProgramCase& program) {
         std::vector<std::string> environment = bus_->Environment();
         environment.push_back(kLeakOptions);
-        window_ = Start(program.path, program.title, {}, environment);
+        desk_->Start(program, environment);
         Accessible application;
         EXPECT_TRUE(client_->WaitFor([&] {
             return (application = client_->FindApplication(program.name)) != nullptr;
@@ -103,6 +97,8 @@ protected:
             << " did not come onto the bus; it said: " << Program().Stderr();
         return application;
     }
+
+    x11test::Process& Program() { return desk_->Program(); }
 
     // Listens to type; a round trip to the application afterwards makes
     // sure it has heard that someone listens before the test acts.
@@ -124,53 +120,71 @@ protected:
         return nullptr;
     }
 
+    std::unique_ptr<Desk> desk_;
     std::unique_ptr<AccessibilityBus> bus_;
     std::unique_ptr<Client> client_;
-    xcb_window_t window_ = XCB_WINDOW_NONE;
 };
 
-class EitherProgram : public AccessibilityTest, public testing::WithParamInterface<ProgramCase> {};
+// The cases that take the window system alone.
+class OnEitherSystem : public AccessibilityTest, public testing::WithParamInterface<WindowSystem> {
+protected:
+    void SetUp() override { SetUpOn(GetParam()); }
+};
+
+std::string SystemName(const testing::TestParamInfo<WindowSystem>& info) {
+    return NameOf(info.param);
+}
+
+class EitherProgram : public AccessibilityTest,
+                      public testing::WithParamInterface<std::tuple<WindowSystem, ProgramCase>> {
+protected:
+    void SetUp() override { SetUpOn(std::get<0>(GetParam())); }
+    const ProgramCase& TheProgram() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(EitherProgram, ShowsItsWindowAsAnActiveFrameWhereTheWindowIs) {
-    const Accessible application = StartOnBus(GetParam());
+    const Accessible application = StartOnBus(TheProgram());
     ASSERT_TRUE(application);
     EXPECT_EQ(Role(application.get()), ATSPI_ROLE_APPLICATION);
     ASSERT_EQ(ChildCount(application.get()), 1);
     const Accessible frame = Child(application.get(), 0);
     EXPECT_EQ(Role(frame.get()), ATSPI_ROLE_FRAME);
-    EXPECT_EQ(Name(frame.get()), GetParam().title);
+    EXPECT_EQ(Name(frame.get()), TheProgram().title);
     EXPECT_EQ(IndexInParent(frame.get()), 0);
     for (const AtspiStateType state :
-         {ATSPI_STATE_ACTIVE, ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_VISIBLE,
-          ATSPI_STATE_SHOWING}) {
+         {ATSPI_STATE_ENABLED, ATSPI_STATE_SENSITIVE, ATSPI_STATE_VISIBLE, ATSPI_STATE_SHOWING}) {
         EXPECT_TRUE(HasState(frame.get(), state)) << state;
     }
-    EXPECT_EQ(ScreenExtents(frame.get()), RectOf(x_->Geometry(window_)));
+    // Active as soon as the window system has said so (on Wayland with the
+    // configure that maps the window).
+    EXPECT_TRUE(client_->WaitFor([&] { return HasState(frame.get(), ATSPI_STATE_ACTIVE); }))
+        << "the frame never became active";
+    ExpectExtentsOnScreen(*desk_, ScreenExtents(frame.get()), desk_->ClientArea());
     // The program maps the accessibility libraries only now that a bus is there.
     EXPECT_NE(Maps(Program().Pid()).find("libatk-bridge-2.0"), std::string::npos);
 }
 
 TEST_P(EitherProgram, LeavesTheRegistryWhenItEnds) {
-    ASSERT_TRUE(StartOnBus(GetParam()));
-    x_->SendDeleteWindow(window_);
+    ASSERT_TRUE(StartOnBus(TheProgram()));
+    desk_->Close();
     const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe() << Program().Stderr();
-    EXPECT_TRUE(client_->WaitFor([&] { return client_->ApplicationCount(GetParam().name) == 0; }))
+    EXPECT_TRUE(client_->WaitFor([&] { return client_->ApplicationCount(TheProgram().name) == 0; }))
         << "the application stays in the registry after its program ended";
 }
 
 TEST_P(EitherProgram, RunsOnQuietlyWhenTheBusIsKilled) {
-    ASSERT_TRUE(StartOnBus(GetParam()));
+    ASSERT_TRUE(StartOnBus(TheProgram()));
     client_.reset();
     bus_->KillBus();
     // Input still works: a press draws (Swivlet) or moves the focus (Capsotta).
-    const x11test::RgbImage before = x_->WaitUntilPainted(window_);
-    x_->Click(window_, Scaled(150), Scaled(97));
-    x_->PressKey(x11test::KeyName::Tab);
-    WaitForChange(window_, before);
+    const x11test::RgbImage before = desk_->Pixels();
+    desk_->Click(Scaled(150), Scaled(97));
+    desk_->PressKey(x11test::KeyName::Tab);
+    EXPECT_TRUE(desk_->WaitForChange(before)) << "the input drew nothing";
     EXPECT_TRUE(Program().Running());
-    x_->SendDeleteWindow(window_);
+    desk_->Close();
     const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
@@ -178,7 +192,7 @@ TEST_P(EitherProgram, RunsOnQuietlyWhenTheBusIsKilled) {
 }
 
 TEST_P(EitherProgram, AnUnknownObjectGetsAnErrorReply) {
-    const Accessible application = StartOnBus(GetParam());
+    const Accessible application = StartOnBus(TheProgram());
     ASSERT_TRUE(application);
     x11test::Process ask("dbus-send",
                          {"--bus=" + bus_->Address(), "--print-reply",
@@ -188,12 +202,18 @@ TEST_P(EitherProgram, AnUnknownObjectGetsAnErrorReply) {
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->exited && status->code == 0) << ask.Stdout();
     EXPECT_NE(ask.Stderr().find("Error"), std::string::npos) << ask.Stderr();
-    EXPECT_EQ(Name(application.get()), GetParam().name) << "the application stopped answering";
+    EXPECT_EQ(Name(application.get()), TheProgram().name) << "the application stopped answering";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EitherProgram, testing::Values(kSwivlet, kCapsotta), NameOf);
+std::string ProgramName(const testing::TestParamInfo<std::tuple<WindowSystem, ProgramCase>>& info) {
+    return std::string(NameOf(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+}
 
-TEST_F(AccessibilityTest, SwivletsClientAreaIsADrawingArea) {
+INSTANTIATE_TEST_SUITE_P(Programs, EitherProgram,
+                         testing::Combine(kSystems, testing::Values(kSwivlet, kCapsotta)),
+                         ProgramName);
+
+TEST_P(OnEitherSystem, SwivletsClientAreaIsADrawingArea) {
     const Accessible application = StartOnBus(kSwivlet);
     ASSERT_TRUE(application);
     const Accessible frame = Child(application.get(), 0);
@@ -201,19 +221,17 @@ TEST_F(AccessibilityTest, SwivletsClientAreaIsADrawingArea) {
     const Accessible area = Child(frame.get(), 0);
     EXPECT_EQ(Role(area.get()), ATSPI_ROLE_DRAWING_AREA);
     EXPECT_TRUE(HasState(area.get(), ATSPI_STATE_SHOWING));
-    EXPECT_EQ(ScreenExtents(area.get()), RectOf(x_->Geometry(window_)));
+    ExpectExtentsOnScreen(*desk_, ScreenExtents(area.get()), desk_->ClientArea());
 }
 
-TEST_F(AccessibilityTest, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereTheyAre) {
+TEST_P(OnEitherSystem, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereTheyAre) {
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
     const Accessible frame = Child(application.get(), 0);
     ASSERT_EQ(ChildCount(frame.get()), 3);
-    std::vector<Rect> windows;
-    for (const xcb_window_t child : ChildWindows(*x_, window_)) {
-        windows.push_back(RectOf(x_->Geometry(child)));
-    }
-    const Rect client = RectOf(x_->Geometry(window_));
+    const std::optional<std::vector<Rect>> windows = desk_->ChildAreas();
+    const std::optional<Rect> frameExtents = ScreenExtents(frame.get());
+    ASSERT_TRUE(frameExtents);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const ButtonDesign& design = kButtons[i];
@@ -230,15 +248,25 @@ TEST_F(AccessibilityTest, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereThey
             EXPECT_TRUE(HasState(button.get(), state)) << state;
         }
         EXPECT_EQ(HasState(button.get(), ATSPI_STATE_FOCUSED), i == 0);
-        const Rect expected{client.x + Scaled(design.left), client.y + Scaled(design.top),
-                            Scaled(65), Scaled(24)};
-        EXPECT_EQ(ScreenExtents(button.get()), expected);
-        EXPECT_NE(std::ranges::find(windows, expected), windows.end())
-            << "no X window where the button says it is";
+        // Where it is in the frame holds everywhere; where that is on the
+        // screen only where the program knows its placement.
+        const Rect inFrame{frameExtents->x + Scaled(design.left),
+                           frameExtents->y + Scaled(design.top), Scaled(65), Scaled(24)};
+        EXPECT_EQ(ScreenExtents(button.get()), inFrame);
+        if (desk_->ProgramKnowsPlacement()) {
+            const Rect client = desk_->ClientArea();
+            EXPECT_EQ(ScreenExtents(button.get()),
+                      (Rect{client.x + Scaled(design.left), client.y + Scaled(design.top),
+                            Scaled(65), Scaled(24)}));
+        }
+        if (windows) {
+            EXPECT_NE(std::ranges::find(*windows, inFrame), windows->end())
+                << "no native window where the button says it is";
+        }
     }
 }
 
-TEST_F(AccessibilityTest, TabAndShiftTabReportTheFocusInTabOrder) {
+TEST_P(OnEitherSystem, TabAndShiftTabReportTheFocusInTabOrder) {
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
     Listen("object:state-changed:focused", application.get());
@@ -249,7 +277,7 @@ TEST_F(AccessibilityTest, TabAndShiftTabReportTheFocusInTabOrder) {
     const Step steps[] = {{false, 1}, {false, 2}, {false, 0}, {true, 2}};
     std::size_t seen = 0;
     for (const auto [back, index] : steps) {
-        x_->PressKey(x11test::KeyName::Tab, {.shift = back});
+        desk_->PressKey(x11test::KeyName::Tab, back);
         const Event* gained = nullptr;
         ASSERT_TRUE(client_->WaitFor([&] {
             return (gained = EventOf("object:state-changed:focused", seen, 1)) != nullptr;
@@ -261,26 +289,34 @@ TEST_F(AccessibilityTest, TabAndShiftTabReportTheFocusInTabOrder) {
     }
 }
 
-TEST_F(AccessibilityTest, TheWindowReportsItsActivation) {
+TEST_P(OnEitherSystem, TheWindowReportsItsActivation) {
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
     const Accessible frame = Child(application.get(), 0);
+    const auto active = [&] { return HasState(frame.get(), ATSPI_STATE_ACTIVE); };
+    ASSERT_TRUE(client_->WaitFor(active)) << "the frame was never active";
     Listen("window:", application.get());
-    const auto saw = [&](const char* type) {
-        return client_->WaitFor([&] {
-            return std::ranges::any_of(client_->Events(),
-                                       [&](const Event& e) { return e.type == type; });
-        });
+    const auto lastReport = [&]() -> std::string {
+        const auto& events = client_->Events();
+        return events.empty() ? std::string() : events.back().type;
     };
-    x_->SetFocus(x_->Root());
-    EXPECT_TRUE(saw("window:deactivate"));
-    EXPECT_FALSE(HasState(frame.get(), ATSPI_STATE_ACTIVE));
-    x_->SetFocus(window_);
-    EXPECT_TRUE(saw("window:activate"));
-    EXPECT_TRUE(HasState(frame.get(), ATSPI_STATE_ACTIVE));
+    // A compositor may hand the activation back and forth before it settles;
+    // what counts is where it settles, and that the state says the same.
+    desk_->TakeActivationAway();
+    EXPECT_TRUE(client_->WaitFor([&] { return lastReport() == "window:deactivate" && !active(); }))
+        << "last report " << lastReport() << ", active " << active();
+    desk_->GiveActivationBack();
+    EXPECT_TRUE(client_->WaitFor([&] { return lastReport() == "window:activate" && active(); }))
+        << "last report " << lastReport() << ", active " << active();
+    // Only changes are told: the window system's repeated word that nothing
+    // changed is not, so the reports alternate.
+    const auto& events = client_->Events();
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        EXPECT_NE(events[i].type, events[i - 1].type) << "report " << i << " repeats the last";
+    }
 }
 
-TEST_F(AccessibilityTest, EachButtonOffersClickAndTheProgramTakesIt) {
+TEST_P(OnEitherSystem, EachButtonOffersClickAndTheProgramTakesIt) {
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
     const Accessible frame = Child(application.get(), 0);
@@ -294,6 +330,8 @@ TEST_F(AccessibilityTest, EachButtonOffersClickAndTheProgramTakesIt) {
     EXPECT_TRUE(Program().Running());
 }
 
+INSTANTIATE_TEST_SUITE_P(Systems, OnEitherSystem, kSystems, SystemName);
+
 struct ToolTipCase {
     int button;
     const char* text;
@@ -304,16 +342,20 @@ void PrintTo(const ToolTipCase& c, std::ostream* os) {
 }
 
 class CapsottaToolTip : public AccessibilityTest,
-                        public testing::WithParamInterface<ToolTipCase> {};
+                        public testing::WithParamInterface<std::tuple<WindowSystem, ToolTipCase>> {
+protected:
+    void SetUp() override { SetUpOn(std::get<0>(GetParam())); }
+};
 
 TEST_P(CapsottaToolTip, IsAnObjectWhileItShows) {
+    const ToolTipCase& c = std::get<1>(GetParam());
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
     Listen("object:children-changed", application.get());
-    const ButtonDesign& design = kButtons[GetParam().button];
-    x_->MovePointerTo(window_, Scaled(design.left) + 10, Scaled(design.top) + 10);
-    const auto popups =
-        x_->WaitForPopups([](const std::vector<x11test::PopupWindow>& p) { return !p.empty(); });
+    const ButtonDesign& design = kButtons[c.button];
+    desk_->RestPointer(Scaled(design.left) + 10, Scaled(design.top) + 10);
+    std::optional<Rect> hint;
+    ASSERT_TRUE(desk_->WaitForHint(hint)) << "no hint showed";
     std::size_t seen = 0;
     const Event* added = nullptr;
     ASSERT_TRUE(client_->WaitFor([&] {
@@ -322,11 +364,14 @@ TEST_P(CapsottaToolTip, IsAnObjectWhileItShows) {
     ASSERT_EQ(ChildCount(application.get()), 2);
     Accessible tip = Child(application.get(), 1);
     EXPECT_EQ(Role(tip.get()), ATSPI_ROLE_TOOL_TIP);
-    EXPECT_EQ(Name(tip.get()), GetParam().text);
-    EXPECT_EQ(ScreenExtents(tip.get()), RectOf(popups.back().geometry));
+    EXPECT_EQ(Name(tip.get()), c.text);
+    // On Wayland the compositor places the hint, and says nowhere where.
+    if (hint) {
+        EXPECT_EQ(ScreenExtents(tip.get()), *hint);
+    }
     EXPECT_TRUE(HasState(tip.get(), ATSPI_STATE_SHOWING));
 
-    x_->MovePointerTo(window_, Scaled(300), Scaled(220));
+    desk_->RestPointer(Scaled(300), Scaled(220));
     EXPECT_TRUE(client_->WaitFor([&] { return ChildCount(application.get()) == 1; }))
         << "the tooltip stays after it hid";
     EXPECT_TRUE(client_->WaitFor(
@@ -336,30 +381,48 @@ TEST_P(CapsottaToolTip, IsAnObjectWhileItShows) {
     EXPECT_EQ(Name(application.get()), "Capsotta");
 }
 
-std::string ToolTipName(const testing::TestParamInfo<ToolTipCase>& info) {
-    return "Button" + std::to_string(info.param.button + 1);
+std::string ToolTipName(const testing::TestParamInfo<std::tuple<WindowSystem, ToolTipCase>>& info) {
+    return std::string(NameOf(std::get<0>(info.param))) + "_Button" +
+           std::to_string(std::get<1>(info.param).button + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, CapsottaToolTip,
-                         testing::Values(ToolTipCase{0, "Dies ist ein\nzweizeiliger Hint"},
-                                         ToolTipCase{2, "Dies ist\nausch ein\nmehrzeiliger Hint"}),
-                         ToolTipName);
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, CapsottaToolTip,
+    testing::Combine(kSystems,
+                     testing::Values(ToolTipCase{0, "Dies ist ein\nzweizeiliger Hint"},
+                                     ToolTipCase{2, "Dies ist\nausch ein\nmehrzeiliger Hint"})),
+    ToolTipName);
 
 // Without an accessibility bus nothing of the layer is loaded and nothing is
 // said: no session bus, a session bus without one, and a stale announcement
 // of a bus that is gone (the layer loads, finds nothing and keeps quiet).
+// On Wayland the session bus is asked for the launcher, and a session bus
+// without one must not load the layer either; there is no root window for a
+// stale announcement there.
 enum class NoBus { NoSessionBus, SessionBusOnly, StaleAnnouncement };
 
 struct NoBusCase {
+    WindowSystem system;
     ProgramCase program;
     NoBus situation;
 };
 
 void PrintTo(const NoBusCase& c, std::ostream* os) {
-    *os << c.program.name << " in situation " << static_cast<int>(c.situation);
+    *os << NameOf(c.system) << " " << c.program.name << " in situation "
+        << static_cast<int>(c.situation);
 }
 
-class WithoutABus : public e2e::ProgramTest, public testing::WithParamInterface<NoBusCase> {};
+class WithoutABus : public ::testing::Test, public testing::WithParamInterface<NoBusCase> {
+protected:
+    void SetUp() override {
+        X11TEST_SKIP_OR_FAIL_IF(Desk::Missing(GetParam().system));
+        if (GetParam().system != WindowSystem::X11 && e2e::TestDpi() != 96) {
+            GTEST_SKIP() << "the Wayland cases run at the compositor's scale, 96 dpi here";
+        }
+        desk_ = Desk::Make(GetParam().system);
+    }
+    std::unique_ptr<Desk> desk_;
+};
 
 TEST_P(WithoutABus, TheProgramRunsQuietlyWithoutTheLayer) {
     const NoBusCase& c = GetParam();
@@ -371,46 +434,52 @@ TEST_P(WithoutABus, TheProgramRunsQuietlyWithoutTheLayer) {
         environment[1] = "DBUS_SESSION_BUS_ADDRESS=" + session->Address();
     }
     if (c.situation == NoBus::StaleAnnouncement) {
-        const std::string gone = "unix:path=/nonexistent/at-spi/bus";
-        xcb_change_property(x_->Connection(), XCB_PROP_MODE_REPLACE, x_->Root(),
-                            x_->Atom("AT_SPI_BUS"), XCB_ATOM_STRING, 8,
-                            static_cast<std::uint32_t>(gone.size()), gone.data());
-        x_->Sync();
+        desk_->AnnounceBusOnRootWindow("unix:path=/nonexistent/at-spi/bus");
     }
-    const xcb_window_t window = Start(c.program.path, c.program.title, {}, environment);
+    desk_->Start(c.program, environment);
     // An input that shows comes after the step that would load the layer.
-    const x11test::RgbImage before = x_->WaitUntilPainted(window);
-    x_->Click(window, Scaled(150), Scaled(97));
-    x_->PressKey(x11test::KeyName::Tab);
-    WaitForChange(window, before);
+    const x11test::RgbImage before = desk_->Pixels();
+    desk_->Click(Scaled(150), Scaled(97));
+    desk_->PressKey(x11test::KeyName::Tab);
+    EXPECT_TRUE(desk_->WaitForChange(before)) << "the input drew nothing";
+    const std::string maps = Maps(desk_->Program().Pid());
     if (c.situation != NoBus::StaleAnnouncement) {
-        const std::string maps = Maps(Program().Pid());
+        EXPECT_EQ(maps.find("libatk-bridge-2.0"), std::string::npos) << "the layer is loaded";
+    }
+    // On weston libdecor's title-bar plugin maps GLib and D-Bus itself.
+    if (c.situation != NoBus::StaleAnnouncement && c.system != WindowSystem::Weston) {
         EXPECT_EQ(maps.find("libglib-2.0"), std::string::npos) << "GLib is mapped";
         EXPECT_EQ(maps.find("libdbus-1"), std::string::npos) << "D-Bus is mapped";
     }
-    x_->SendDeleteWindow(window);
-    const auto status = Program().WaitForExit(x11test::kPatience);
+    desk_->Close();
+    const auto status = desk_->Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
-    EXPECT_EQ(Program().Stderr(), "");
-    EXPECT_EQ(Program().Stdout(), "");
+    EXPECT_EQ(desk_->Program().Stderr(), "");
+    EXPECT_EQ(desk_->Program().Stdout(), "");
 }
 
 std::string NoBusName(const testing::TestParamInfo<NoBusCase>& info) {
     static const char* const kSituations[] = {"NoSessionBus", "SessionBusOnly",
                                               "StaleAnnouncement"};
-    return std::string(info.param.program.name) + "_" +
+    return std::string(NameOf(info.param.system)) + "_" + info.param.program.name + "_" +
            kSituations[static_cast<int>(info.param.situation)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Situations, WithoutABus,
-                         testing::Values(NoBusCase{kSwivlet, NoBus::NoSessionBus},
-                                         NoBusCase{kCapsotta, NoBus::NoSessionBus},
-                                         NoBusCase{kSwivlet, NoBus::SessionBusOnly},
-                                         NoBusCase{kCapsotta, NoBus::SessionBusOnly},
-                                         NoBusCase{kSwivlet, NoBus::StaleAnnouncement},
-                                         NoBusCase{kCapsotta, NoBus::StaleAnnouncement}),
-                         NoBusName);
+INSTANTIATE_TEST_SUITE_P(
+    Situations, WithoutABus,
+    testing::Values(NoBusCase{WindowSystem::X11, kSwivlet, NoBus::NoSessionBus},
+                    NoBusCase{WindowSystem::X11, kCapsotta, NoBus::NoSessionBus},
+                    NoBusCase{WindowSystem::X11, kSwivlet, NoBus::SessionBusOnly},
+                    NoBusCase{WindowSystem::X11, kCapsotta, NoBus::SessionBusOnly},
+                    NoBusCase{WindowSystem::X11, kSwivlet, NoBus::StaleAnnouncement},
+                    NoBusCase{WindowSystem::X11, kCapsotta, NoBus::StaleAnnouncement},
+                    NoBusCase{WindowSystem::Weston, kCapsotta, NoBus::NoSessionBus},
+                    NoBusCase{WindowSystem::Weston, kSwivlet, NoBus::SessionBusOnly},
+                    NoBusCase{WindowSystem::Weston, kCapsotta, NoBus::SessionBusOnly},
+                    NoBusCase{WindowSystem::Sway, kCapsotta, NoBus::NoSessionBus},
+                    NoBusCase{WindowSystem::Sway, kSwivlet, NoBus::SessionBusOnly}),
+    NoBusName);
 
 } // namespace
 } // namespace a11ytest

@@ -9,10 +9,12 @@
 #endif
 
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace backend_contract {
@@ -211,6 +213,140 @@ TYPED_TEST(BackendContract, MalformedIconsAreRefused) {
     EXPECT_THROW(window->SetIcon(forms::IconImage{2, 2, {1, 2, 3}}), std::invalid_argument);
     EXPECT_THROW(window->SetIcon(forms::IconImage{-1, -4, {1, 2, 3, 4}}), std::invalid_argument);
     window->SetIcon(forms::IconImage{}); // an empty icon is well-formed: it removes the icon
+}
+
+// --- Loop sources -------------------------------------------------------------
+
+// A source over a pipe of its own that records what the loop gives it and
+// what it breaks of the pairing of Prepare and Dispatch.
+class PipeSource final : public forms::LoopSource {
+public:
+    PipeSource() {
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw std::runtime_error("pipe2 failed");
+        }
+    }
+    ~PipeSource() override {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    PipeSource(const PipeSource&) = delete;
+    PipeSource& operator=(const PipeSource&) = delete;
+
+    void Send() { EXPECT_EQ(write(fds_[1], "x", 1), 1); }
+
+    std::optional<std::chrono::milliseconds> Prepare(std::vector<pollfd>& fds) override {
+        unpaired += prepared;
+        prepared = true;
+        fds.push_back(pollfd{fds_[0], POLLIN, 0});
+        return timeout;
+    }
+    void Dispatch(std::span<const pollfd> fds) override {
+        unpaired += !prepared;
+        prepared = false;
+        ++turns;
+        char byte = 0;
+        if (fds.size() == 1 && (fds[0].revents & POLLIN) != 0 && read(fds_[0], &byte, 1) == 1) {
+            ++received;
+        }
+        if (onDispatch) {
+            onDispatch();
+        }
+    }
+
+    std::optional<std::chrono::milliseconds> timeout; // what Prepare asks
+    std::function<void()> onDispatch;
+    int turns = 0;
+    int received = 0;
+    int unpaired = 0; // a Prepare without its Dispatch, or the other way
+    bool prepared = false;
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+// Runs the backend's loop until a source quits it; false when a bound far
+// past any turn's wait had to (the loop never woke for the source).
+bool RunUntilQuit(forms::Backend& backend) {
+    bool bounded = false;
+    const auto bound = backend.StartTimer(20'000, [&] {
+        bounded = true;
+        backend.Quit();
+    });
+    backend.Run();
+    backend.StopTimer(bound);
+    return !bounded;
+}
+
+TYPED_TEST(BackendContract, ALoopSourcesDescriptorWakesTheLoop) {
+    forms::Backend& backend = this->B();
+    PipeSource source;
+    if (!backend.AddLoopSource(source)) {
+        GTEST_SKIP() << "this backend runs no other sources";
+    }
+    source.onDispatch = [&] {
+        if (source.received > 0) {
+            backend.Quit();
+        }
+    };
+    source.Send();
+    EXPECT_TRUE(RunUntilQuit(backend)) << "the loop slept through the source's descriptor";
+    EXPECT_EQ(source.received, 1);
+    EXPECT_EQ(source.unpaired, 0);
+    backend.RemoveLoopSource(source);
+}
+
+TYPED_TEST(BackendContract, ALoopSourcesTimeoutWakesTheLoop) {
+    forms::Backend& backend = this->B();
+    PipeSource source;
+    source.timeout = std::chrono::milliseconds{5};
+    if (!backend.AddLoopSource(source)) {
+        GTEST_SKIP() << "this backend runs no other sources";
+    }
+    // Nothing but the source's own time can end these turns.
+    source.onDispatch = [&] {
+        if (source.turns >= 5) {
+            backend.Quit();
+        }
+    };
+    EXPECT_TRUE(RunUntilQuit(backend)) << "the loop slept past the source's timeout";
+    EXPECT_EQ(source.received, 0);
+    EXPECT_EQ(source.unpaired, 0);
+    backend.RemoveLoopSource(source);
+}
+
+TYPED_TEST(BackendContract, ASourceRemovedInATurnIsNotCalledAgain) {
+    forms::Backend& backend = this->B();
+    PipeSource first, removed, added;
+    added.timeout = std::chrono::milliseconds{1}; // it wakes the loop for its first turn
+    if (!backend.AddLoopSource(first)) {
+        GTEST_SKIP() << "this backend runs no other sources";
+    }
+    backend.AddLoopSource(removed);
+    // The first one takes the second one out and puts a third one in, in
+    // the same turn: the third one starts with a turn of its own.
+    first.onDispatch = [&] {
+        if (first.turns == 1) {
+            backend.RemoveLoopSource(removed);
+            backend.AddLoopSource(added);
+        } else if (added.turns > 0) {
+            backend.Quit();
+        }
+    };
+    first.Send();
+    EXPECT_TRUE(RunUntilQuit(backend));
+    first.onDispatch = nullptr;
+    const int removedTurns = removed.turns;
+    first.Send();
+    removed.Send();
+    EXPECT_TRUE(this->D().RunUntil([&] { return first.received == 2; }));
+    EXPECT_EQ(removed.turns, removedTurns) << "a removed source was called";
+    EXPECT_EQ(removed.received, 0);
+    for (const PipeSource* source : {&first, &removed, &added}) {
+        EXPECT_EQ(source->unpaired, 0);
+    }
+    backend.RemoveLoopSource(first);
+    backend.RemoveLoopSource(added);
 }
 
 } // namespace
