@@ -1,5 +1,6 @@
 #include "wayland/wayland_window.h"
 
+#include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
 
 #include <algorithm>
@@ -98,8 +99,7 @@ void WaylandWindow::MakeImage(SIZE size) {
 
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
     const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    return SIZE{std::max<LONG>(bounds.right - bounds.left - frame.left - frame.right, 0),
-                std::max<LONG>(bounds.bottom - bounds.top - frame.top - frame.bottom, 0)};
+    return forms::WindowClientSizeIn(bounds, frame);
 }
 
 WaylandWindow* WaylandWindow::Toplevel() {
@@ -198,9 +198,10 @@ bool WaylandWindow::AdoptSize(SIZE size) {
 }
 
 void WaylandWindow::TellResized() {
-    listener_.Resized(clientSize_.cx, clientSize_.cy);
-    // The new image is bare: all of it is to be drawn.
+    // The new image is bare: all of it is to be drawn. Owed first, as the
+    // listener may destroy the window.
     OweExpose();
+    listener_.Resized(clientSize_.cx, clientSize_.cy);
 }
 
 void WaylandWindow::OweExpose() {

@@ -1,5 +1,7 @@
 #include "backend_driver.h"
 
+#include "patience.h"
+
 #include <gtest/gtest.h>
 
 namespace backend_contract {
@@ -47,7 +49,8 @@ std::unique_ptr<forms::BackendWindow> BackendDriver::ShowTopLevel(const RECT& bo
 }
 
 bool BackendDriver::RunRealLoopUntil(forms::Backend& backend, const std::function<bool()>& done) {
-    const std::uint64_t deadline = backend.NowMs() + 5000;
+    const auto patience = static_cast<std::uint64_t>(x11test::kPatience.count());
+    const std::uint64_t deadline = backend.NowMs() + patience;
     bool met = false;
     std::function<void()> check = [&] {
         met = done();

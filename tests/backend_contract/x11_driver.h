@@ -20,6 +20,12 @@ public:
     static std::optional<std::string> Missing();
     // Whether a missing server fails the suite instead of skipping it.
     static bool Required();
+    static constexpr Declaration kDeclared{
+        .loopSources = Can::Yes,
+        .activation = Can::Yes,
+        .clientOrigin = Can::Yes,
+        .lostConnection = Can::Yes,
+    };
 
     X11Driver();
     ~X11Driver() override;
@@ -32,10 +38,15 @@ public:
     void Move(const forms::BackendWindow& window, int x, int y) override;
     void Key(const forms::BackendWindow& window, forms::Key key,
              const forms::Modifiers& held) override;
+    void MoveOff() override;
+    void Activate(const forms::BackendWindow& window, bool active) override;
+    void RequestClose(const forms::BackendWindow& window) override;
+    void CutConnection() override;
+    void DestroyBackend() override { backend_.reset(); }
     bool RunUntil(const std::function<bool()>& done) override;
     void Wait(std::uint64_t ms) override;
-    void Settle() override;
     COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
+    std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) override;
 
 private:
     std::unique_ptr<x11test::XvfbServer> server_;

@@ -1,4 +1,4 @@
-#include "wayland_backend_driver.h"
+#include "wayland_contract_driver.h"
 
 #include "backend_test_fixture.h"
 #include "wayland/wayland_backend.h"
@@ -39,7 +39,7 @@ x11test::Rgb DrawnAt(const forms::BackendWindow& window, int x, int y) {
 
 } // namespace
 
-std::optional<std::string> WaylandDriver::Missing() {
+std::optional<std::string> WaylandContractDriver::Missing() {
     if (auto reason = x11test::MissingXvfbReason()) {
         return reason;
     }
@@ -49,17 +49,17 @@ std::optional<std::string> WaylandDriver::Missing() {
     return std::nullopt;
 }
 
-bool WaylandDriver::Required() {
+bool WaylandContractDriver::Required() {
     return x11test::DisplayRequired();
 }
 
-WaylandDriver::WaylandDriver()
+WaylandContractDriver::WaylandContractDriver()
     : session_(std::make_unique<waylandtest::WestonSession>()),
       environment_(BecomeClientOf(*session_)), backend_(wayland::MakeWaylandBackend()) {}
 
-WaylandDriver::~WaylandDriver() = default;
+WaylandContractDriver::~WaylandContractDriver() = default;
 
-POINT WaylandDriver::OnScreen(const forms::BackendWindow& window, int x, int y) {
+POINT WaylandContractDriver::OnScreen(const forms::BackendWindow& window, int x, int y) {
     const SIZE size = window.ClientSize();
     auto known = places_.find(&window);
     if (known == places_.end() || known->second.size.cx != size.cx ||
@@ -90,56 +90,93 @@ POINT WaylandDriver::OnScreen(const forms::BackendWindow& window, int x, int y) 
     return POINT{known->second.x + x, known->second.y + y};
 }
 
-void WaylandDriver::Press(const forms::BackendWindow& window, int x, int y,
-                          forms::PointerButton button) {
-    const POINT at = OnScreen(window, x, y);
-    session_->X().MovePointer(at.x, at.y);
+void WaylandContractDriver::Press(const forms::BackendWindow& window, int x, int y,
+                                  forms::PointerButton button) {
+    PointTo(OnScreen(window, x, y));
     session_->X().PressButton(XButton(button));
 }
 
-void WaylandDriver::Release(const forms::BackendWindow& window, int x, int y,
-                            forms::PointerButton button) {
-    const POINT at = OnScreen(window, x, y);
-    session_->X().MovePointer(at.x, at.y);
+void WaylandContractDriver::Release(const forms::BackendWindow& window, int x, int y,
+                                    forms::PointerButton button) {
+    PointTo(OnScreen(window, x, y));
     session_->X().ReleaseButton(XButton(button));
 }
 
-void WaylandDriver::Move(const forms::BackendWindow& window, int x, int y) {
-    const POINT at = OnScreen(window, x, y);
-    session_->X().MovePointer(at.x, at.y);
+void WaylandContractDriver::Move(const forms::BackendWindow& window, int x, int y) {
+    PointTo(OnScreen(window, x, y));
 }
 
-void WaylandDriver::Key(const forms::BackendWindow& window, forms::Key key,
-                        const forms::Modifiers& held) {
+void WaylandContractDriver::Key(const forms::BackendWindow& window, forms::Key key,
+                                const forms::Modifiers& held) {
     // Xvfb sends keys to the window under the pointer: it must be on weston's
     // window, where the compositor gives them to the window with its focus.
-    const POINT at = OnScreen(window, 0, 0);
-    session_->X().MovePointer(at.x, at.y);
+    PointTo(OnScreen(window, 0, 0));
     session_->X().PressKey(XKey(key), x11test::Held{.shift = held.shift, .ctrl = held.ctrl});
 }
 
-bool WaylandDriver::RunUntil(const std::function<bool()>& done) {
+void WaylandContractDriver::MoveOff() {
+    // Onto weston's desktop, at the output's corner away from where the
+    // pointer was: weston tells the window the pointer left as it goes
+    // there, which it does not always do as the pointer leaves its X window.
+    const POINT away = AwayFrom(pointer_);
+    session_->X().MovePointer(away.x, away.y);
+}
+
+POINT WaylandContractDriver::AwayFrom(POINT at) const {
+    return POINT{at.x > session_->Width() / 2 ? 1 : session_->Width() - 2,
+                 at.y > session_->Height() / 2 ? 1 : session_->Height() - 2};
+}
+
+void WaylandContractDriver::PointTo(POINT at) {
+    pointer_ = at;
+    session_->X().MovePointer(at.x, at.y);
+}
+
+void WaylandContractDriver::Activate(const forms::BackendWindow& window, bool active) {
+    // weston gives the keyboard to the window clicked; a click on its
+    // desktop, at the output's corner away from the window, takes it away.
+    const POINT on = OnScreen(window, 0, 0);
+    PointTo(active ? on : AwayFrom(on));
+    session_->X().PressButton(x11test::MouseButton::Left);
+    session_->X().ReleaseButton(x11test::MouseButton::Left);
+}
+
+void WaylandContractDriver::RequestClose(const forms::BackendWindow& window) {
+    // The close button of the title bar libdecor draws above the client
+    // area, at its right end.
+    PointTo(OnScreen(window, window.ClientSize().cx - 15, -12));
+    session_->X().PressButton(x11test::MouseButton::Left);
+    session_->X().ReleaseButton(x11test::MouseButton::Left);
+}
+
+void WaylandContractDriver::CutConnection() {
+    session_->KillCompositor();
+}
+
+bool WaylandContractDriver::RunUntil(const std::function<bool()>& done) {
     return RunRealLoopUntil(*backend_, done);
 }
 
-void WaylandDriver::Wait(std::uint64_t ms) {
+void WaylandContractDriver::Wait(std::uint64_t ms) {
     const std::uint64_t until = backend_->NowMs() + ms;
     RunUntil([&] { return backend_->NowMs() >= until; });
 }
 
-// A commit that was flushed does reach the screen without the loop, as a
-// rule; but on two busy cores weston now and then keeps showing the frame
-// before it until the client reads what it sent (seen with a sanitizer build,
-// not understood), and a client that never reads is not what any program is.
-void WaylandDriver::AnswerTheCompositor() {
+// Drawing flushed outside the loop shows only while the window has a free
+// shm buffer. A window keeps three; showing it commits two or more (the
+// first configure, the frame after the first Expose, one more for each
+// further configure, which a busy machine sees more of), and a buffer is
+// free again only once the backend has read the compositor's release of it,
+// which waits unread on the socket until the loop runs. So a flush outside
+// the loop after a few commits finds every buffer busy, and the drawing
+// waits for the loop, however long: after a shown window's first flush
+// outside the loop, the next four did not show within 60 s here. Running the
+// loop for a moment reads the releases, and the release presents what waits.
+void WaylandContractDriver::AnswerTheCompositor() {
     Wait(5);
 }
 
-void WaylandDriver::Settle() {
-    Wait(150); // the compositor answers within a frame or two
-}
-
-COLORREF WaylandDriver::PixelAt(const forms::BackendWindow& window, int x, int y) {
+COLORREF WaylandContractDriver::PixelAt(const forms::BackendWindow& window, int x, int y) {
     // The pointer off the window, so that its cursor covers nothing; then the
     // screen as soon as it shows what the window drew.
     session_->ParkPointer();
@@ -156,6 +193,10 @@ COLORREF WaylandDriver::PixelAt(const forms::BackendWindow& window, int x, int y
         },
         x11test::kPatience);
     return RGB(shown.r, shown.g, shown.b);
+}
+
+std::optional<POINT> WaylandContractDriver::ClientOriginSeen(const forms::BackendWindow& window) {
+    return OnScreen(window, 0, 0);
 }
 
 } // namespace backend_contract

@@ -26,15 +26,26 @@ class WestonSession;
 
 namespace backend_contract {
 
-class WaylandDriver final : public BackendDriver {
+class WaylandContractDriver final : public BackendDriver {
 public:
     // Why the suite cannot run here (no Xvfb or weston), or nothing.
     static std::optional<std::string> Missing();
     // Whether a missing compositor fails the suite instead of skipping it.
     static bool Required();
+    // What the backend does not do yet is declared here alone, to be
+    // flipped as it comes: the loop sources beside the compositor's socket
+    // and the activation (the keyboard focus) are yet to come; once the
+    // compositor has gone, a window's Flush still throws (Run's error is
+    // right already). Where the compositor put a window no client can learn.
+    static constexpr Declaration kDeclared{
+        .loopSources = Can::NotYet,
+        .activation = Can::NotYet,
+        .clientOrigin = Can::No,
+        .lostConnection = Can::NotYet,
+    };
 
-    WaylandDriver();
-    ~WaylandDriver() override;
+    WaylandContractDriver();
+    ~WaylandContractDriver() override;
 
     forms::Backend& Backend() override { return *backend_; }
     void Press(const forms::BackendWindow& window, int x, int y,
@@ -44,10 +55,15 @@ public:
     void Move(const forms::BackendWindow& window, int x, int y) override;
     void Key(const forms::BackendWindow& window, forms::Key key,
              const forms::Modifiers& held) override;
+    void MoveOff() override;
+    void Activate(const forms::BackendWindow& window, bool active) override;
+    void RequestClose(const forms::BackendWindow& window) override;
+    void CutConnection() override;
+    void DestroyBackend() override { backend_.reset(); }
     bool RunUntil(const std::function<bool()>& done) override;
     void Wait(std::uint64_t ms) override;
-    void Settle() override;
     COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
+    std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) override;
 
 private:
     struct Place {
@@ -59,6 +75,10 @@ private:
     // Where the window's client area is on the screen; throws when it does
     // not show within a few seconds.
     POINT OnScreen(const forms::BackendWindow& window, int x, int y);
+    // A corner of weston's output away from a point on it.
+    POINT AwayFrom(POINT at) const;
+    // Moves the pointer to a point on the screen and remembers it.
+    void PointTo(POINT at);
     // Runs the loop for a moment, so that the backend reads what the
     // compositor sent.
     void AnswerTheCompositor();
@@ -67,6 +87,7 @@ private:
     std::vector<std::unique_ptr<x11test::ScopedEnvironment>> environment_;
     std::unique_ptr<forms::Backend> backend_;
     std::map<const forms::BackendWindow*, Place> places_;
+    POINT pointer_{0, 0};
 };
 
 } // namespace backend_contract
