@@ -34,9 +34,9 @@ SIZE ClientSizeIn(const RECT& outer, const RECT& frame) {
     return SIZE{ToExtent(area.width), ToExtent(area.height)};
 }
 
-SIZE WindowClientSizeIn(const RECT& outer, const RECT& frame) {
+SIZE WindowClientSizeIn(const RECT& outer, const RECT& frame, LONG mostSide) {
     const SIZE size = ClientSizeIn(outer, frame);
-    return SIZE{std::min(size.cx, kMostWindowSide), std::min(size.cy, kMostWindowSide)};
+    return SIZE{std::min(size.cx, mostSide), std::min(size.cy, mostSide)};
 }
 
 SIZE OuterSizeFor(int clientWidth, int clientHeight, const RECT& frame) {

@@ -90,7 +90,7 @@ void OffscreenWindow::ReleaseSurface() {
 }
 
 SIZE OffscreenWindow::ClientSizeFor(const RECT& bounds) const {
-    return forms::WindowClientSizeIn(bounds, Frame());
+    return forms::WindowClientSizeIn(bounds, Frame(), forms::kMostImageWindowSide);
 }
 
 std::optional<POINT> OffscreenWindow::ClientOriginOnScreen() const {

@@ -99,7 +99,7 @@ void WaylandWindow::MakeImage(SIZE size) {
 
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
     const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    return forms::WindowClientSizeIn(bounds, frame);
+    return forms::WindowClientSizeIn(bounds, frame, forms::kMostImageWindowSide);
 }
 
 WaylandWindow* WaylandWindow::Toplevel() {

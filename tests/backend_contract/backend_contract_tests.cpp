@@ -69,13 +69,14 @@ public:
         } else if constexpr (std::is_same_v<Driver, X11Driver>) {
             return "X11";
         } else {
-            return "Wayland";
+            return Driver::Name();
         }
     }
 };
 
 #ifdef SWIVLET_CONTRACT_WAYLAND
-using Drivers = testing::Types<OffscreenDriver, X11Driver, WaylandContractDriver>;
+using Drivers =
+    testing::Types<OffscreenDriver, X11Driver, WaylandOnWestonDriver, WaylandOnSwayDriver>;
 #else
 using Drivers = testing::Types<OffscreenDriver, X11Driver>;
 #endif

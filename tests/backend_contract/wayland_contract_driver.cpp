@@ -1,12 +1,14 @@
 #include "wayland_contract_driver.h"
 
 #include "backend_test_fixture.h"
+#include "sway_session.h"
 #include "wayland/wayland_backend.h"
 #include "wayland_driver.h"
-#include "weston_session.h"
 #include "xtest_names.h"
 
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 namespace backend_contract {
 
@@ -20,7 +22,7 @@ x11test::Rgb RgbOf(COLORREF colour) {
 
 // The variables that make this process a client of the session's compositor.
 std::vector<std::unique_ptr<x11test::ScopedEnvironment>>
-BecomeClientOf(const waylandtest::WestonSession& session) {
+BecomeClientOf(const waylandtest::CompositorSession& session) {
     std::vector<std::unique_ptr<x11test::ScopedEnvironment>> set;
     for (const std::string& variable : session.ClientEnvironment()) {
         const auto equals = variable.find('=');
@@ -39,23 +41,17 @@ x11test::Rgb DrawnAt(const forms::BackendWindow& window, int x, int y) {
 
 } // namespace
 
-std::optional<std::string> WaylandContractDriver::Missing() {
-    if (auto reason = x11test::MissingXvfbReason()) {
-        return reason;
-    }
-    if (!waylandtest::WestonSession::Available()) {
-        return "weston is not installed: cannot start a private compositor";
-    }
-    return std::nullopt;
+std::optional<std::string> WaylandContractDriver::Missing(waylandtest::Compositor compositor) {
+    return waylandtest::MissingCompositor(compositor);
 }
 
 bool WaylandContractDriver::Required() {
     return x11test::DisplayRequired();
 }
 
-WaylandContractDriver::WaylandContractDriver()
-    : session_(std::make_unique<waylandtest::WestonSession>()),
-      environment_(BecomeClientOf(*session_)), backend_(wayland::MakeWaylandBackend()) {}
+WaylandContractDriver::WaylandContractDriver(waylandtest::Compositor compositor)
+    : session_(waylandtest::StartCompositor(compositor)), environment_(BecomeClientOf(*session_)),
+      backend_(wayland::MakeWaylandBackend()) {}
 
 WaylandContractDriver::~WaylandContractDriver() = default;
 
@@ -108,16 +104,18 @@ void WaylandContractDriver::Move(const forms::BackendWindow& window, int x, int 
 
 void WaylandContractDriver::Key(const forms::BackendWindow& window, forms::Key key,
                                 const forms::Modifiers& held) {
-    // Xvfb sends keys to the window under the pointer: it must be on weston's
-    // window, where the compositor gives them to the window with its focus.
+    // Xvfb sends keys to the window under the pointer: it must be on the
+    // compositor's window, where the compositor gives them to the window with
+    // its focus.
     PointTo(OnScreen(window, 0, 0));
     session_->X().PressKey(XKey(key), x11test::Held{.shift = held.shift, .ctrl = held.ctrl});
 }
 
 void WaylandContractDriver::MoveOff() {
-    // Onto weston's desktop, at the output's corner away from where the
-    // pointer was: weston tells the window the pointer left as it goes
-    // there, which it does not always do as the pointer leaves its X window.
+    // Onto the compositor's desktop, at the output's corner away from where
+    // the pointer was: the window hears that the pointer left as it goes
+    // there, which weston does not always tell as the pointer leaves its X
+    // window.
     const POINT away = AwayFrom(pointer_);
     session_->X().MovePointer(away.x, away.y);
 }
@@ -133,8 +131,9 @@ void WaylandContractDriver::PointTo(POINT at) {
 }
 
 void WaylandContractDriver::Activate(const forms::BackendWindow& window, bool active) {
-    // weston gives the keyboard to the window clicked; a click on its
-    // desktop, at the output's corner away from the window, takes it away.
+    // The compositor gives the keyboard to the window clicked; a click on
+    // its desktop, at the output's corner away from the window, takes it
+    // away.
     const POINT on = OnScreen(window, 0, 0);
     PointTo(active ? on : AwayFrom(on));
     session_->X().PressButton(x11test::MouseButton::Left);
@@ -142,8 +141,14 @@ void WaylandContractDriver::Activate(const forms::BackendWindow& window, bool ac
 }
 
 void WaylandContractDriver::RequestClose(const forms::BackendWindow& window) {
-    // The close button of the title bar libdecor draws above the client
-    // area, at its right end.
+    // sway draws title bars without buttons: its kill command sends the
+    // close request that its close key binding would.
+    if (const auto* sway = dynamic_cast<const waylandtest::SwaySession*>(session_.get())) {
+        sway->Command("[pid=" + std::to_string(getpid()) + "] kill");
+        return;
+    }
+    // On weston, the close button of the title bar libdecor draws above the
+    // client area, at its right end.
     PointTo(OnScreen(window, window.ClientSize().cx - 15, -12));
     session_->X().PressButton(x11test::MouseButton::Left);
     session_->X().ReleaseButton(x11test::MouseButton::Left);

@@ -1,8 +1,8 @@
 #pragma once
-// The Wayland backend under the contract suite, in this process, on weston
-// nested in a private Xvfb: input goes into weston's window through XTEST and
-// reaches the backend as Wayland input; pixels are read from the Xvfb screen
-// that shows what weston composed.
+// The Wayland backend under the contract suite, in this process, on a
+// compositor (weston, sway) nested in a private Xvfb: input goes into the
+// compositor's window through XTEST and reaches the backend as Wayland input;
+// pixels are read from the Xvfb screen that shows what it composed.
 //
 // A client cannot learn where the compositor put its window, so the driver
 // finds a window on the screen by its client size and the colour it has
@@ -10,6 +10,7 @@
 // first looks, as a freshly shown window's are).
 
 #include "backend_driver.h"
+#include "compositor_session.h"
 
 #include <map>
 #include <memory>
@@ -20,16 +21,12 @@ class ScopedEnvironment;
 struct WindowGeometry;
 } // namespace x11test
 
-namespace waylandtest {
-class WestonSession;
-}
-
 namespace backend_contract {
 
-class WaylandContractDriver final : public BackendDriver {
+class WaylandContractDriver : public BackendDriver {
 public:
-    // Why the suite cannot run here (no Xvfb or weston), or nothing.
-    static std::optional<std::string> Missing();
+    // Why the suite cannot run here (no Xvfb or compositor), or nothing.
+    static std::optional<std::string> Missing(waylandtest::Compositor compositor);
     // Whether a missing compositor fails the suite instead of skipping it.
     static bool Required();
     // What the backend does not do yet is declared here alone, to be
@@ -44,7 +41,7 @@ public:
         .lostConnection = Can::NotYet,
     };
 
-    WaylandContractDriver();
+    explicit WaylandContractDriver(waylandtest::Compositor compositor);
     ~WaylandContractDriver() override;
 
     forms::Backend& Backend() override { return *backend_; }
@@ -75,7 +72,7 @@ private:
     // Where the window's client area is on the screen; throws when it does
     // not show within a few seconds.
     POINT OnScreen(const forms::BackendWindow& window, int x, int y);
-    // A corner of weston's output away from a point on it.
+    // A corner of the compositor's output away from a point on it.
     POINT AwayFrom(POINT at) const;
     // Moves the pointer to a point on the screen and remembers it.
     void PointTo(POINT at);
@@ -83,11 +80,29 @@ private:
     // compositor sent.
     void AnswerTheCompositor();
 
-    std::unique_ptr<waylandtest::WestonSession> session_;
+    std::unique_ptr<waylandtest::CompositorSession> session_;
     std::vector<std::unique_ptr<x11test::ScopedEnvironment>> environment_;
     std::unique_ptr<forms::Backend> backend_;
     std::map<const forms::BackendWindow*, Place> places_;
     POINT pointer_{0, 0};
 };
+
+// The suite's type for the driver on one compositor.
+template <waylandtest::Compositor kCompositor>
+class WaylandDriverOn final : public WaylandContractDriver {
+public:
+    static std::optional<std::string> Missing() {
+        return WaylandContractDriver::Missing(kCompositor);
+    }
+    // "WaylandOnWeston", "WaylandOnSway": as the cases' names show it.
+    static std::string Name() {
+        return "WaylandOn" + std::string(waylandtest::NameOf(kCompositor));
+    }
+
+    WaylandDriverOn() : WaylandContractDriver(kCompositor) {}
+};
+
+using WaylandOnWestonDriver = WaylandDriverOn<waylandtest::Compositor::Weston>;
+using WaylandOnSwayDriver = WaylandDriverOn<waylandtest::Compositor::Sway>;
 
 } // namespace backend_contract

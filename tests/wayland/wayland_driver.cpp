@@ -47,7 +47,7 @@ std::optional<x11test::WindowGeometry> FindClientArea(const RgbImage& screen, Rg
     return std::nullopt;
 }
 
-WaylandDriver::WaylandDriver(WestonSession& session, int width, int height, Rgb colour,
+WaylandDriver::WaylandDriver(CompositorSession& session, int width, int height, Rgb colour,
                              std::chrono::milliseconds timeout)
     : session_(session) {
     std::optional<x11test::WindowGeometry> found;
@@ -69,12 +69,12 @@ WaylandDriver::WaylandDriver(WestonSession& session, int width, int height, Rgb 
 }
 
 void WaylandDriver::LeaveWindow() {
-    // Onto weston's desktop first, at the output's corner farthest from the
-    // window, where no part of its frame reaches (the window with its frame
-    // is less than half the output's size), then off weston's window. Now and
-    // then weston misses the pointer leaving its X window right after a press
-    // (the client gets no wl_pointer.leave) and goes on drawing the pointer
-    // where it last saw it: that must not be over the client area.
+    // Onto the compositor's desktop first, at the output's corner farthest
+    // from the window, where no part of its frame reaches (the window with
+    // its frame is less than half the output's size), then off the
+    // compositor's window. Now and then weston misses the pointer leaving its X window right after
+    // a press (the client gets no wl_pointer.leave) and goes on drawing the pointer where it last
+    // saw it: that must not be over the client area.
     const int x = where_.x + where_.width / 2 > session_.Width() / 2 ? 2 : session_.Width() - 3;
     const int y = where_.y + where_.height / 2 > session_.Height() / 2 ? 2 : session_.Height() - 3;
     session_.X().MovePointer(x, y);
@@ -83,7 +83,7 @@ void WaylandDriver::LeaveWindow() {
 
 void WaylandDriver::Press(int x, int y, x11test::MouseButton button, x11test::Held held) {
     session_.X().Click(session_.X().Root(), where_.x + x, where_.y + y, button, held);
-    // So that weston's pointer does not cover what the press drew.
+    // So that the compositor's pointer does not cover what the press drew.
     LeaveWindow();
 }
 

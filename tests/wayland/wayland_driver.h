@@ -1,9 +1,10 @@
 #pragma once
-// Plays a user at one Wayland window under weston and reads what the
+// Plays a user at one Wayland window under a compositor and reads what the
 // compositor shows of it: press, move, key, wait, read pixels, all in the
 // window's client coordinates. The same few verbs as any backend's driver,
 // so that these tests can join a suite shared by the backends.
 
+#include "sway_session.h"
 #include "weston_session.h"
 
 #include <chrono>
@@ -29,7 +30,7 @@ class WaylandDriver {
 public:
     // Waits until a client area of the size and colour shows; throws on
     // timeout, with a picture of the screen written for the failure.
-    WaylandDriver(WestonSession& session, int width, int height, x11test::Rgb colour,
+    WaylandDriver(CompositorSession& session, int width, int height, x11test::Rgb colour,
                   std::chrono::milliseconds timeout = x11test::kPatience);
 
     const x11test::WindowGeometry& Where() const { return where_; }
@@ -55,7 +56,7 @@ private:
     // Takes the pointer off the window after a press.
     void LeaveWindow();
 
-    WestonSession& session_;
+    CompositorSession& session_;
     x11test::WindowGeometry where_;
 };
 

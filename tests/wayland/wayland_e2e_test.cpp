@@ -1,7 +1,7 @@
-// Both programs on a real compositor: weston nested in a private Xvfb, input
-// through XTEST into weston's window, pixels read from the screen weston
-// composed. DISPLAY is removed from the programs' environment, so nothing
-// can fall back to X11.
+// Both programs on real compositors, each case on weston and on sway: the
+// compositor nested in a private Xvfb, input through XTEST into its window,
+// pixels read from the screen it composed. DISPLAY is removed from the
+// programs' environment, so nothing can fall back to X11.
 
 #include "angle_arithmetic.h"
 #include "expected_press.h"
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace waylandtest {
 namespace {
@@ -31,16 +32,29 @@ constexpr int kSwivletHeight = 300 - 39;
 constexpr int kCapsottaWidth = 435 - 16;
 constexpr int kCapsottaHeight = 300 - 39;
 
-#define WAYLANDTEST_REQUIRE_WESTON()                                                               \
-    X11TEST_SKIP_OR_FAIL_IF(WestonSession::Available()                                             \
-                                ? std::optional<std::string>()                                     \
-                                : std::optional<std::string>("weston or Xvfb is not installed"))
+Compositor CompositorOf(Compositor compositor) {
+    return compositor;
+}
+template <class Case> Compositor CompositorOf(const std::tuple<Compositor, Case>& param) {
+    return std::get<0>(param);
+}
 
-class OnWeston : public ::testing::Test {
+// "Sway", or "Sway_Left" for a case of a table.
+std::string TestName(const testing::TestParamInfo<Compositor>& param) {
+    return std::string(NameOf(param.param));
+}
+template <class Case>
+std::string TestName(const testing::TestParamInfo<std::tuple<Compositor, Case>>& param) {
+    return std::string(NameOf(std::get<0>(param.param))) + "_" + CaseName(std::get<1>(param.param));
+}
+
+// The fixture of a case on the compositor its parameter names.
+template <class Param> class OnCompositor : public testing::TestWithParam<Param> {
 protected:
     void SetUp() override {
-        WAYLANDTEST_REQUIRE_WESTON();
-        session_ = std::make_unique<WestonSession>();
+        const Compositor compositor = CompositorOf(this->GetParam());
+        X11TEST_SKIP_OR_FAIL_IF(MissingCompositor(compositor));
+        session_ = StartCompositor(compositor);
     }
 
     // Starts the program on the compositor and waits for its client area.
@@ -55,11 +69,20 @@ protected:
         return *driver_;
     }
 
-    // The close button of the title bar libdecor draws right above the
-    // client area's top-right corner.
-    void ClickCloseButton() { driver_->Press(driver_->Where().width - 15, -12); }
+    // Closes the window as its title bar does. On weston, the close button
+    // of the title bar libdecor draws right above the client area's
+    // top-right corner. sway draws title bars itself, without buttons: its
+    // kill command (what its close key binding runs) sends the window the
+    // close request a button of sway's would.
+    void CloseFromTheTitleBar() {
+        if (const auto* sway = dynamic_cast<const SwaySession*>(session_.get())) {
+            sway->Command("[pid=" + std::to_string(program_->Pid()) + "] kill");
+        } else {
+            driver_->Press(driver_->Where().width - 15, -12);
+        }
+    }
 
-    std::unique_ptr<WestonSession> session_;
+    std::unique_ptr<CompositorSession> session_;
     std::unique_ptr<Process> program_;
     std::unique_ptr<WaylandDriver> driver_;
 };
@@ -73,11 +96,20 @@ struct PressCase {
     int x, y;
 };
 
+std::string CaseName(const PressCase& c) {
+    return c.name;
+}
+
 void PrintTo(const PressCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SwivletOnWeston : public OnWeston, public testing::WithParamInterface<PressCase> {};
+class OnEachCompositor : public OnCompositor<Compositor> {};
+
+INSTANTIATE_TEST_SUITE_P(Wayland, OnEachCompositor, testing::ValuesIn(kCompositors),
+                         [](const auto& param) { return TestName(param); });
+
+class SwivletPresses : public OnCompositor<std::tuple<Compositor, PressCase>> {};
 
 void ExpectPressDrawn(const RgbImage& before, const RgbImage& after, int x, int y, std::int32_t A,
                       const runtime::NumberFormat& format = {}) {
@@ -116,8 +148,8 @@ RgbImage WaitForPress(const WaylandDriver& window, const RgbImage& before, int x
     return after;
 }
 
-TEST_P(SwivletOnWeston, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
-    const PressCase& c = GetParam();
+TEST_P(SwivletPresses, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
+    const PressCase& c = std::get<1>(GetParam());
     WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     const std::vector<std::int32_t> draws = e2e::FirstDraws(2);
     const RgbImage bare = window.ReadPixels();
@@ -131,16 +163,18 @@ TEST_P(SwivletOnWeston, EachPressDrawsItsMarkerAndLabelAndKeepsTheEarlierOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Presses, SwivletOnWeston,
-    testing::Values(PressCase{"Left", MouseButton::Left, {}, 150, 130},
-                    PressCase{"RightWithShift", MouseButton::Right, {true, false}, 300, 80},
-                    PressCase{"MiddleWithCtrl", MouseButton::Middle, {false, true}, 200, 60},
-                    PressCase{"DoubleClick", MouseButton::Left, {}, 62, 202}),
-    [](const testing::TestParamInfo<PressCase>& param) { return param.param.name; });
+    Wayland, SwivletPresses,
+    testing::Combine(
+        testing::ValuesIn(kCompositors),
+        testing::Values(PressCase{"Left", MouseButton::Left, {}, 150, 130},
+                        PressCase{"RightWithShift", MouseButton::Right, {true, false}, 300, 80},
+                        PressCase{"MiddleWithCtrl", MouseButton::Middle, {false, true}, 200, 60},
+                        PressCase{"DoubleClick", MouseButton::Left, {}, 62, 202})),
+    [](const auto& param) { return TestName(param); });
 
 // The window presents once per compositor frame: presses that arrive while a
 // frame is pending are drawn at once and shown with a later frame, none lost.
-TEST_F(OnWeston, SwivletShowsEveryPressOfABurst) {
+TEST_P(OnEachCompositor, SwivletShowsEveryPressOfABurst) {
     WaylandDriver& window = Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     std::vector<ClientPoint> points;
     for (const int y : {40, 130, 220}) {
@@ -164,7 +198,7 @@ TEST_F(OnWeston, SwivletShowsEveryPressOfABurst) {
     }
 }
 
-TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
+TEST_P(OnEachCompositor, SwivletWritesTheLabelInTheLocalesNumberFormat) {
     WaylandDriver& window =
         Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight, {"LC_ALL=de_DE.UTF-8"});
     const RgbImage before = window.ReadPixels();
@@ -173,7 +207,7 @@ TEST_F(OnWeston, SwivletWritesTheLabelInTheLocalesNumberFormat) {
                  runtime::NumberFormat{',', ','});
 }
 
-TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
+TEST_P(OnEachCompositor, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
     const auto config = std::filesystem::temp_directory_path() / "no-fonts-wayland.conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     WaylandDriver& window =
@@ -182,22 +216,23 @@ TEST_F(OnWeston, SwivletWithoutFontsDrawsMarkersAndClosesFromTheTitleBar) {
     EXPECT_TRUE(window.WaitForPixels([](const RgbImage& image) {
         return image.PixelAt(149, 96) == kBlack && image.PixelAt(150, 97) == kBlack;
     })) << "no marker";
-    ClickCloseButton();
+    CloseFromTheTitleBar();
     const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
     EXPECT_TRUE(status->exited && status->code == 0)
         << status->Describe() << "; it wrote: " << program_->Stderr();
 }
 
-TEST_F(OnWeston, LosingTheCompositorEndsWithOneLineAndStatus1) {
+TEST_P(OnEachCompositor, LosingTheCompositorEndsWithOneLineAndStatus1) {
     Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     session_->KillCompositor();
     const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "hangs after the compositor went away";
     EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
     const std::string& said = program_->Stderr();
-    EXPECT_NE(said.find("lost the connection to Wayland display \"swivlet-test\""),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("lost the connection to Wayland display \"" + session_->SocketName() + "\""),
+        std::string::npos)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
@@ -210,11 +245,11 @@ bool MapsWaylandLibraries(pid_t pid) {
            text.find("libplatform_wayland") != std::string::npos;
 }
 
-TEST_F(OnWeston, TheWaylandBackendIsLoadedOnWaylandOnly) {
+TEST_P(OnEachCompositor, TheWaylandBackendIsLoadedOnWaylandOnly) {
     Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
     EXPECT_TRUE(MapsWaylandLibraries(program_->Pid()));
 
-    // The same program on the X server under weston, with the compositor
+    // The same program on the X server under the compositor, with the compositor
     // still reachable but X11 forced, then with no compositor to find.
     const std::string display = "DISPLAY=" + session_->X().Name();
     for (const std::vector<std::string>& environment :
@@ -287,6 +322,10 @@ struct HintCase {
     int lines; // 0: no hint
 };
 
+std::string CaseName(const HintCase& c) {
+    return c.button->name;
+}
+
 void PrintTo(const HintCase& c, std::ostream* os) {
     *os << c.button->name;
 }
@@ -312,7 +351,7 @@ int TextBands(const RgbImage& image) {
 RgbImage HintAt(const RgbImage& area) {
     int width = 2;
     while (width < area.Width() && area.PixelAt(width, 2) != kFace &&
-           area.PixelAt(width, 2) != Rgb{0x20, 0x40, 0x60}) {
+           area.PixelAt(width, 2) != kDesktopColour) {
         ++width;
     }
     int height = 2;
@@ -328,10 +367,10 @@ RgbImage HintAt(const RgbImage& area) {
     return hint;
 }
 
-class CapsottaHintsOnWeston : public OnWeston, public testing::WithParamInterface<HintCase> {};
+class CapsottaHints : public OnCompositor<std::tuple<Compositor, HintCase>> {};
 
-TEST_P(CapsottaHintsOnWeston, RestingOnAButtonShowsItsHintBelowThePointer) {
-    const HintCase& c = GetParam();
+TEST_P(CapsottaHints, RestingOnAButtonShowsItsHintBelowThePointer) {
+    const HintCase& c = std::get<1>(GetParam());
     WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
     const int x = c.button->CentreX();
     const int y = c.button->CentreY();
@@ -366,12 +405,12 @@ TEST_P(CapsottaHintsOnWeston, RestingOnAButtonShowsItsHintBelowThePointer) {
         << "the hint stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, CapsottaHintsOnWeston,
-                         testing::Values(HintCase{&kButton1, 2}, HintCase{&kButton2, 0},
-                                         HintCase{&kButton3, 3}),
-                         [](const testing::TestParamInfo<HintCase>& param) {
-                             return param.param.button->name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Wayland, CapsottaHints,
+                         testing::Combine(testing::ValuesIn(kCompositors),
+                                          testing::Values(HintCase{&kButton1, 2},
+                                                          HintCase{&kButton2, 0},
+                                                          HintCase{&kButton3, 3})),
+                         [](const auto& param) { return TestName(param); });
 
 // Dark pixels on the rows where a focus rectangle runs inside a button.
 int FocusMarks(const RgbImage& window, const ButtonPlace& b) {
@@ -386,7 +425,7 @@ int FocusMarks(const RgbImage& window, const ButtonPlace& b) {
     return marks;
 }
 
-TEST_F(OnWeston, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
+TEST_P(OnEachCompositor, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
     WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
     const auto focusedOn = [&](const ButtonPlace& b) {
         return window
@@ -402,7 +441,7 @@ TEST_F(OnWeston, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
     window.Key(KeyName::Space);
     window.Key(KeyName::Return);
     EXPECT_TRUE(program_->Running());
-    ClickCloseButton();
+    CloseFromTheTitleBar();
     const auto status = program_->WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
     EXPECT_TRUE(status->exited && status->code == 0)

@@ -1,0 +1,131 @@
+#include "compositor_session.h"
+
+#include "sway_session.h"
+#include "weston_session.h"
+
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace waylandtest {
+namespace {
+
+// The strip of screen below the compositor's window where the pointer
+// waits: a compositor takes pointer input only after the pointer has entered
+// its window, which it never does if it starts inside.
+constexpr int kParkingStrip = 32;
+
+std::filesystem::path MakeRuntimeDir(std::string_view name) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(name) + "-test-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot make a runtime folder for " + std::string(name));
+    }
+    return pattern; // mkdtemp makes it 0700, as a runtime folder must be
+}
+
+} // namespace
+
+std::string_view NameOf(Compositor compositor) {
+    switch (compositor) {
+    case Compositor::Weston:
+        return "Weston";
+    case Compositor::Sway:
+        return "Sway";
+    }
+    return "unknown";
+}
+
+void PrintTo(Compositor compositor, std::ostream* os) {
+    *os << NameOf(compositor);
+}
+
+bool OnPath(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && access((dir + "/" + std::string(name)).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CompositorSession::CompositorSession(std::string_view name, int width, int height)
+    : runtimeDir_(MakeRuntimeDir(name)), width_(width), height_(height) {
+    xvfb_ = std::make_unique<x11test::XvfbServer>(std::to_string(width) + "x" +
+                                                  std::to_string(height + kParkingStrip) + "x24");
+    x_ = std::make_unique<x11test::XDisplay>(xvfb_->DisplayName());
+    ParkPointer();
+}
+
+CompositorSession::~CompositorSession() {
+    compositor_.reset();
+    x_.reset();
+    xvfb_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(runtimeDir_, ignored);
+}
+
+std::vector<std::string> CompositorSession::CompositorEnvironment() const {
+    return {"DISPLAY=" + xvfb_->DisplayName(), "XDG_RUNTIME_DIR=" + runtimeDir_.string(),
+            "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+}
+
+void CompositorSession::Started(std::unique_ptr<x11test::Process> compositor) {
+    compositor_ = std::move(compositor);
+}
+
+bool CompositorSession::ShowsTheBackground() const {
+    const x11test::RgbImage screen = Screenshot();
+    return screen.PixelAt(screen.Width() / 2, screen.Height() / 3) == kDesktopColour;
+}
+
+std::vector<std::string> CompositorSession::ClientEnvironment() const {
+    return {"XDG_RUNTIME_DIR=" + runtimeDir_.string(), "WAYLAND_DISPLAY=" + socketName_, "DISPLAY",
+            "WAYLAND_SOCKET"};
+}
+
+x11test::RgbImage CompositorSession::Screenshot() const {
+    return x_->Capture(x_->Root());
+}
+
+void CompositorSession::ParkPointer() {
+    x_->MovePointer(0, height_ + kParkingStrip / 2);
+    x_->Sync();
+}
+
+void CompositorSession::KillCompositor() {
+    compositor_->Kill();
+}
+
+std::optional<std::string> MissingCompositor(Compositor compositor) {
+    if (auto reason = x11test::MissingXvfbReason()) {
+        return reason;
+    }
+    switch (compositor) {
+    case Compositor::Weston:
+        if (!WestonSession::Available()) {
+            return "weston is not installed: cannot start a private compositor";
+        }
+        return std::nullopt;
+    case Compositor::Sway:
+        return SwaySession::Missing();
+    }
+    return "no such compositor";
+}
+
+std::unique_ptr<CompositorSession> StartCompositor(Compositor compositor, int width, int height) {
+    switch (compositor) {
+    case Compositor::Weston:
+        return std::make_unique<WestonSession>(width, height);
+    case Compositor::Sway:
+        return std::make_unique<SwaySession>(width, height);
+    }
+    throw std::invalid_argument("no such compositor");
+}
+
+} // namespace waylandtest
