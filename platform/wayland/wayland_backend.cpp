@@ -1,12 +1,11 @@
 #include "wayland/wayland_backend.h"
 
-#include "forms/timer_queue.h"
+#include "forms/window_system_backend.h"
 #include "wayland/seat.h"
 #include "wayland/session.h"
 #include "wayland/wayland_window.h"
 
 #include <cerrno>
-#include <limits>
 #include <poll.h>
 #include <utility>
 
@@ -15,7 +14,7 @@ namespace {
 
 constexpr int kDpiPerScale = 96;
 
-class WaylandBackend final : public forms::Backend {
+class WaylandBackend final : public forms::WindowSystemBackend {
 public:
     // No round trip of its own: the seat's devices and keymap arrive while
     // Run waits for the first configure.
@@ -38,32 +37,15 @@ public:
 
     POINT PointerOnScreen() const override { return seat_.PointerInToplevel(); }
 
-    std::uint64_t NowMs() const override { return forms::SteadyClockMs(); }
-
-    TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
-        return timers_.StartAfter(NowMs(), delayMs, std::move(callback));
-    }
-
-    void StopTimer(TimerId id) override { timers_.Stop(id); }
-
-    // Quit before Run makes Run return at once; either way Run clears it.
     void Run() override {
-        struct ClearQuit {
-            bool& quit;
-            ~ClearQuit() { quit = false; }
-        } clearQuit{quitRequested_};
         // While it runs, windows leave drawing to their frame callbacks.
         struct Running {
             bool& running;
             bool before;
             ~Running() { running = before; }
         } running{session_->running, std::exchange(session_->running, true)};
-        while (!quitRequested_) {
-            RunOnce();
-        }
+        WindowSystemBackend::Run();
     }
-
-    void Quit() override { quitRequested_ = true; }
 
 private:
     static constexpr LONG kFarAway = 1 << 20;
@@ -73,14 +55,14 @@ private:
     // A due timer, the owed exposes, then whatever the compositor sent; the
     // windows are presented after each, so drawing shows with the next
     // compositor frame (at once when none is pending).
-    void RunOnce() {
+    void RunOnce() override {
         session_->display.ThrowIfBroken();
-        if (auto callback = timers_.TakeDue(NowMs())) {
+        if (auto callback = TakeDueTimer()) {
             session_->drawingMayHaveChanged = true;
             (*callback)();
             PresentAll();
         }
-        if (quitRequested_) {
+        if (QuitRequested()) {
             return;
         }
         const bool exposed = TellExposes();
@@ -95,7 +77,7 @@ private:
 
     bool TellExposes() {
         bool told = false;
-        while (!session_->pendingResizes.empty() && !quitRequested_) {
+        while (!session_->pendingResizes.empty() && !QuitRequested()) {
             wl_surface* surface = session_->pendingResizes.front();
             session_->pendingResizes.pop_front();
             if (WaylandWindow* window = session_->Find(surface)) {
@@ -104,7 +86,7 @@ private:
                 told = true;
             }
         }
-        while (!session_->pendingExposes.empty() && !quitRequested_) {
+        while (!session_->pendingExposes.empty() && !QuitRequested()) {
             wl_surface* surface = session_->pendingExposes.front();
             session_->pendingExposes.pop_front();
             if (WaylandWindow* window = session_->Find(surface)) {
@@ -157,16 +139,6 @@ private:
         return dispatched + count > 0;
     }
 
-    int TimeToNextTimerMs() const {
-        const auto due = timers_.NextDueMs();
-        if (!due) {
-            return -1;
-        }
-        const std::uint64_t now = NowMs();
-        const std::uint64_t wait = *due > now ? *due - now : 0;
-        return static_cast<int>(std::min<std::uint64_t>(wait, std::numeric_limits<int>::max()));
-    }
-
     // Drawing done in a handler reaches the compositor before the next wait,
     // or waits for the frame callback of the window's tree.
     void PresentAll() {
@@ -181,8 +153,6 @@ private:
 
     std::shared_ptr<Session> session_;
     Seat seat_;
-    forms::TimerQueue timers_;
-    bool quitRequested_ = false;
 };
 
 } // namespace
