@@ -35,7 +35,8 @@ std::optional<std::chrono::milliseconds> WindowSystemBackend::TimeToNextTimer() 
     // A delay past the end of the clock waits for ever; milliseconds of
     // that many would not fit the duration.
     return std::chrono::milliseconds(std::min<std::uint64_t>(
-        wait, static_cast<std::uint64_t>(std::numeric_limits<std::chrono::milliseconds::rep>::max())));
+        wait,
+        static_cast<std::uint64_t>(std::numeric_limits<std::chrono::milliseconds::rep>::max())));
 }
 
 int WindowSystemBackend::TimeToNextTimerMs() const {

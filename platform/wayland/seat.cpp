@@ -287,11 +287,7 @@ void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint
     }
     // Evdev codes are X keycodes less 8.
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(self->keyState_.get(), key + 8);
-    const forms::TranslatedKey translated = forms::KeyFromKeysym(keysym);
-    forms::KeyEvent event;
-    event.key = translated.key;
-    event.modifiers = self->CurrentModifiers();
-    event.modifiers.shift = event.modifiers.shift || translated.forcesShift;
+    const forms::KeyEvent event = forms::KeyEventFor(keysym, self->CurrentModifiers());
     self->session_.drawingMayHaveChanged = true;
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
         window->Listener().KeyPressed(event);
