@@ -28,12 +28,6 @@ int RoundUpTo(int value, int multiple) {
 
 } // namespace
 
-WaylandWindow::DcHandle::~DcHandle() {
-    if (dc) {
-        DeleteDC(dc);
-    }
-}
-
 WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
                              forms::WindowListener& listener)
     : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
@@ -83,16 +77,13 @@ WaylandWindow::~WaylandWindow() {
 void WaylandWindow::MakeImage(SIZE size) {
     const int width = std::max<int>(size.cx, 1);
     const int height = std::max<int>(size.cy, 1);
-    if (dc_.dc) {
-        DeleteDC(dc_.dc);
-        dc_.dc = HDC{};
-    }
+    dc_.Reset();
     image_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     if (cairo_surface_status(image_.get()) != CAIRO_STATUS_SUCCESS) {
         throw forms::BackendError("cannot make the image of a Wayland window");
     }
-    dc_.dc = CreateSurfaceDC(image_.get());
-    if (!dc_.dc) {
+    dc_.Reset(CreateSurfaceDC(image_.get()));
+    if (!dc_.Get()) {
         throw forms::BackendError("cannot make a device context for a Wayland window");
     }
 }
