@@ -23,7 +23,9 @@
 //    calling thread, and fires due timers, until Quit is called; then it
 //    returns. If the window system goes away while it runs, it throws
 //    BackendError; so it does when another client destroys a top-level
-//    window, which the program could no longer show.
+//    window, which the program could no longer show. A window's Hide, Flush
+//    and end never throw for a lost connection (Run reports it): the
+//    program's end tears its windows down on a connection that is gone.
 //  - A window's DC draws straight onto it, at once, outside any event. Nothing
 //    drawn is kept: after Exposed the listener repaints the area itself.
 //  - A window may change its DC when its client size changes (an in-memory

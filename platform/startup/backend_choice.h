@@ -3,6 +3,8 @@
 // reachable Wayland compositor first, else the X server; SWIVLET_BACKEND=
 // wayland or x11 forces one.
 
+#include "forms/wayland_socket.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +22,13 @@ struct BackendChoice {
 // forms::BackendError for a value that names no backend.
 BackendChoice ChooseBackend(const char* forcedValue, bool waylandReachable);
 
-// The compositor's socket as libwayland-client finds it: $WAYLAND_DISPLAY
-// (absolute, or in $XDG_RUNTIME_DIR), else $XDG_RUNTIME_DIR/wayland-0; empty
-// when there is no runtime folder to find it in.
-std::optional<std::string> WaylandSocketPath(const char* waylandDisplay, const char* runtimeDir);
+// The compositor's socket as libwayland-client finds it (see
+// forms/wayland_socket.h).
+using forms::WaylandSocketPath;
 
-// Whether something accepts connections there (or WAYLAND_SOCKET hands one
-// over); asks without loading any Wayland library.
+// Whether something accepts connections there within
+// forms::kWaylandAnswerPatience (or WAYLAND_SOCKET hands one over); asks
+// without loading any Wayland library.
 bool WaylandReachable();
 
 } // namespace startup

@@ -1,12 +1,16 @@
 #include "wayland/display.h"
 
 #include "forms/backend.h"
+#include "forms/wayland_socket.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
+#include <string>
 #include <string_view>
 
 namespace wayland {
@@ -44,9 +48,44 @@ void OutputScale(void* data, wl_output*, std::int32_t factor) {
 const wl_output_listener kOutputListener{
     .geometry = OutputGeometry, .mode = OutputMode, .done = OutputDone, .scale = OutputScale};
 
+void DiscardLibraryMessage(const char*, std::va_list) {}
+
+// libwayland's own connect waits as long as a listener's full backlog stays
+// full; this one waits a bounded time. A socket handed over in
+// WAYLAND_SOCKET is connected already.
+wl_display* ConnectWithin(std::chrono::milliseconds patience) {
+    if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) {
+        return wl_display_connect(nullptr);
+    }
+    const std::optional<std::string> path =
+        forms::WaylandSocketPath(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    if (!path) {
+        return nullptr;
+    }
+    forms::SocketFd socket = forms::ConnectUnixSocket(*path, patience);
+    // The display owns the descriptor from here, and closes it if it fails.
+    return socket ? wl_display_connect_to_fd(socket.Release()) : nullptr;
+}
+
+void SyncDone(void* data, wl_callback*, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
 } // namespace
 
-Display::Display() : name_(DisplayName()), display_(wl_display_connect(nullptr)) {
+Display::Display() : name_(DisplayName()) {
+    // Each failure libwayland prints also fails the call that met it, and
+    // the backend says so in one line naming the display: the user gets
+    // that line alone.
+    wl_log_set_handler_client(DiscardLibraryMessage);
+    const auto deadline = std::chrono::steady_clock::now() + forms::kWaylandAnswerPatience;
+    display_.reset(ConnectWithin(forms::kWaylandAnswerPatience));
     if (!display_) {
         throw forms::BackendError("cannot connect to Wayland display \"" + name_ + "\"");
     }
@@ -55,9 +94,8 @@ Display::Display() : name_(DisplayName()), display_(wl_display_connect(nullptr))
     wl_registry_add_listener(registry_.get(), &listener, this);
     // The first round trip lists the globals, the second their first events
     // (output scales).
-    if (wl_display_roundtrip(Get()) < 0 || wl_display_roundtrip(Get()) < 0) {
-        ThrowLost();
-    }
+    RoundTripBy(deadline);
+    RoundTripBy(deadline);
     if (!compositor_ || !shm_ || !wmBase_ || !subcompositor_) {
         throw forms::BackendError(
             "Wayland display \"" + name_ +
@@ -135,21 +173,86 @@ int Display::Scale() const {
 
 bool Display::Flush() const {
     if (wl_display_flush(Get()) >= 0) {
+        stalled_ = false;
         return true;
     }
-    if (errno != EAGAIN) {
+    // A connection that libwayland broke itself (its buffer overflowed while
+    // the socket was full) keeps answering EAGAIN.
+    if (errno != EAGAIN || wl_display_get_error(Get()) != 0) {
         ThrowLost();
     }
     return false;
 }
 
-void Display::FlushAll() const {
-    while (!Flush()) {
+void Display::SendQueued(bool waitForRoom) const noexcept {
+    while (wl_display_flush(Get()) < 0) {
+        // A broken connection fails here without a word; the loop reports it.
+        if (errno != EAGAIN || wl_display_get_error(Get()) != 0) {
+            return;
+        }
+        // The rest is left for the loop.
+        if (!waitForRoom || stalled_) {
+            return;
+        }
+        if (!WaitForRoom(kSendPatience)) {
+            stalled_ = true;
+            return;
+        }
+    }
+    stalled_ = false;
+}
+
+bool Display::WaitForRoom(std::chrono::milliseconds patience) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
         pollfd fd{wl_display_get_fd(Get()), POLLOUT, 0};
-        if (poll(&fd, 1, -1) < 0 && errno != EINTR) {
+        const int ready = poll(&fd, 1, MillisecondsUntil(deadline));
+        if (ready > 0) {
+            // Room, or a hang-up that the next flush meets.
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+void Display::RoundTripBy(std::chrono::steady_clock::time_point deadline) {
+    bool done = false;
+    static const wl_callback_listener listener{.done = SyncDone};
+    Owned<wl_callback> sync(wl_display_sync(Get()));
+    wl_callback_add_listener(sync.get(), &listener, &done);
+    while (!done) {
+        while (wl_display_prepare_read(Get()) != 0) {
+            if (wl_display_dispatch_pending(Get()) < 0) {
+                ThrowLost();
+            }
+        }
+        if (done) {
+            wl_display_cancel_read(Get());
+            break;
+        }
+        const bool sent = wl_display_flush(Get()) >= 0;
+        if (!sent && errno != EAGAIN) {
+            wl_display_cancel_read(Get());
             ThrowLost();
         }
-        if ((fd.revents & (POLLERR | POLLHUP)) != 0) {
+        pollfd fd{wl_display_get_fd(Get()), static_cast<short>(sent ? POLLIN : POLLIN | POLLOUT),
+                  0};
+        const int ready = poll(&fd, 1, MillisecondsUntil(deadline));
+        const bool interrupted = ready < 0 && errno == EINTR;
+        if (ready > 0 && (fd.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+            if (wl_display_read_events(Get()) < 0) {
+                ThrowLost();
+            }
+        } else {
+            wl_display_cancel_read(Get());
+        }
+        if (ready == 0 || (ready < 0 && !interrupted)) {
+            throw forms::BackendError("cannot connect to Wayland display \"" + name_ +
+                                      "\": it does not answer");
+        }
+        if (wl_display_dispatch_pending(Get()) < 0) {
             ThrowLost();
         }
     }
@@ -162,7 +265,16 @@ void Display::ThrowIfBroken() const {
 }
 
 void Display::ThrowLost() const {
-    throw forms::BackendError("lost the connection to Wayland display \"" + name_ + "\"");
+    std::string message = "lost the connection to Wayland display \"" + name_ + "\"";
+    if (wl_display_get_error(Get()) == EPROTO) {
+        const wl_interface* interface = nullptr;
+        std::uint32_t object = 0;
+        const std::uint32_t code = wl_display_get_protocol_error(Get(), &interface, &object);
+        message += ": protocol error " + std::to_string(code) + " on " +
+                   (interface ? std::string(interface->name) : std::string("an object")) + " " +
+                   std::to_string(object);
+    }
+    throw forms::BackendError(message);
 }
 
 } // namespace wayland

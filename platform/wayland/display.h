@@ -5,6 +5,7 @@
 
 #include "wayland/proxy.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 #include <wayland-client.h>
@@ -16,8 +17,12 @@ namespace wayland {
 class Display {
 public:
     // Connects to $WAYLAND_DISPLAY (or wayland-0) and binds the globals.
-    // Throws forms::BackendError naming the display when it cannot, or when
-    // the compositor lacks what every window needs.
+    // Throws forms::BackendError naming the display when it cannot, when the
+    // compositor does not take the connection or answer it within
+    // forms::kWaylandAnswerPatience, or when it lacks what every window
+    // needs. From then on libwayland's own diagnostics are silenced: each
+    // failure it would print also fails the call, and the backend reports
+    // that in one line of its own.
     Display();
     ~Display();
     Display(const Display&) = delete;
@@ -38,14 +43,30 @@ public:
     // compositor never has to stretch them.
     int Scale() const;
 
+    // A compositor that stops reading. The loop never waits for the socket:
+    // it sends what the socket takes (Flush) and polls for room beside its
+    // events, so a busy compositor holds up no timer or event. A window's
+    // Flush (SendQueued) waits for room only outside the loop, where nothing
+    // else would send its requests, and only up to kSendPatience: a
+    // compositor that took nothing for that long is stalled, and until it
+    // reads again later flushes leave their requests queued without waiting;
+    // the loop sends them once it runs. A compositor that never reads again
+    // fills libwayland's buffer, which breaks the connection at the next
+    // request; the loop then reports it lost, as when the compositor goes.
+    static constexpr std::chrono::milliseconds kSendPatience = std::chrono::seconds(2);
+
     // Sends what is queued as far as the socket takes it: false when some is
     // left because the compositor is slow to read (wait for POLLOUT, then
     // again). Throws forms::BackendError when the connection has broken.
     bool Flush() const;
-    // Sends everything queued, waiting for the socket where it is full.
-    void FlushAll() const;
+    // Sends what is queued for a window, waiting for room as above when
+    // waitForRoom. Never throws: a window is hidden and destroyed on a broken
+    // connection too (the program's end, after the loop reported the loss),
+    // and what is sent then no longer matters.
+    void SendQueued(bool waitForRoom) const noexcept;
     // Throws forms::BackendError when the connection has broken.
     void ThrowIfBroken() const;
+    // The loss, with the compositor's protocol error where it gave one.
     [[noreturn]] void ThrowLost() const;
 
 private:
@@ -60,6 +81,10 @@ private:
     void Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
               std::uint32_t version);
     void AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version);
+    // wl_display_roundtrip with a deadline: a compositor that takes the
+    // connection but never answers cannot hold the start.
+    void RoundTripBy(std::chrono::steady_clock::time_point deadline);
+    bool WaitForRoom(std::chrono::milliseconds patience) const;
 
     std::string name_;
     Owned<wl_display> display_;
@@ -72,6 +97,8 @@ private:
     std::uint32_t seatName_ = 0;
     std::uint32_t seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
+    // A wait for room ran out and the compositor has not read since.
+    mutable bool stalled_ = false;
 };
 
 } // namespace wayland

@@ -7,7 +7,9 @@
 #include "wayland/display.h"
 
 #include <deque>
+#include <exception>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <wayland-client.h>
 
@@ -49,6 +51,25 @@ struct Session {
     bool drawingMayHaveChanged = false;
     // Run is on the stack: the compositor's frame callbacks will be read.
     bool running = false;
+
+    // Runs what a libwayland or libdecor callback does: nothing may unwind
+    // through their C frames, so the first exception is kept for the loop,
+    // which rethrows it once the dispatch has returned.
+    template <typename Body> void InCallback(Body&& body) noexcept {
+        try {
+            std::forward<Body>(body)();
+        } catch (...) {
+            if (!callbackError) {
+                callbackError = std::current_exception();
+            }
+        }
+    }
+    void RethrowCallbackError() {
+        if (callbackError) {
+            std::rethrow_exception(std::exchange(callbackError, nullptr));
+        }
+    }
+    std::exception_ptr callbackError;
 
     WaylandWindow* Find(wl_surface* surface) const {
         const auto found = windows.find(surface);

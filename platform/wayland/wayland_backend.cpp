@@ -66,7 +66,10 @@ private:
             return;
         }
         const bool exposed = TellExposes();
+        session_->RethrowCallbackError();
         const bool dispatched = DispatchEvents(exposed);
+        // What a callback met goes to Run's caller once libwayland returned.
+        session_->RethrowCallbackError();
         if (exposed || dispatched) {
             PresentAll();
         }

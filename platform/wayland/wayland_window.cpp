@@ -30,8 +30,9 @@ int RoundUpTo(int value, int multiple) {
 
 WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
                              forms::WindowListener& listener)
-    : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
-      title_(params.titleUtf8), buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
+    : session_(std::move(session)), listener_(*session_, listener), kind_(params.kind),
+      bounds_(params.bounds), title_(params.titleUtf8),
+      buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
     session_->display.ThrowIfBroken();
     if (kind_ == Kind::Child) {
         parent_ = dynamic_cast<WaylandWindow*>(params.parent);
@@ -208,9 +209,11 @@ void WaylandWindow::Flush() {
     // time. Outside Run no callback is read until the loop runs again, so
     // the drawing goes now.
     Present(!session_->running);
-    // Outside Run nothing else would send the commit, so it goes now even
-    // when the socket is full.
-    session_->display.FlushAll();
+    // Outside Run nothing else would send the commit, so it waits for a full
+    // socket, for a while; inside, the loop sends what the socket leaves.
+    // Never a throw: Hide and the window's end flush too, also on a
+    // connection that is gone, and the loop is where that is reported.
+    session_->display.SendQueued(!session_->running);
 }
 
 void WaylandWindow::PlaceChild() {
@@ -274,15 +277,21 @@ void WaylandWindow::PopupSurfaceConfigure(void* data, xdg_surface* surface, std:
         self->OweExpose();
     }
     // The acknowledged configure applies with the next commit.
-    self->Present(true);
+    self->session_->InCallback([self] { self->Present(true); });
 }
 
 void WaylandWindow::PopupDone(void* data, xdg_popup*) {
     // The compositor took the hint down; it is shown again when asked.
-    static_cast<WaylandWindow*>(data)->Hide();
+    auto* self = static_cast<WaylandWindow*>(data);
+    self->session_->InCallback([self] { self->Hide(); });
 }
 
 void WaylandWindow::Configured(std::optional<SIZE> logicalSize) {
+    // Told from the role's callbacks.
+    session_->InCallback([&] { ConfiguredBy(logicalSize); });
+}
+
+void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     const bool first = !configured_;
     configured_ = true;
     if (logicalSize) {
@@ -391,16 +400,19 @@ void WaylandWindow::AskFrame() {
 void WaylandWindow::FrameDone(void* data, wl_callback*, std::uint32_t) {
     auto* self = static_cast<WaylandWindow*>(data);
     self->frame_.reset();
-    if (self->toplevel_ && !self->firstFrameShown_) {
-        self->firstFrameShown_ = true;
-        self->toplevel_->FirstFrameShown();
-    }
-    self->PresentTree(false);
+    self->session_->InCallback([self] {
+        if (self->toplevel_ && !self->firstFrameShown_) {
+            self->firstFrameShown_ = true;
+            self->toplevel_->FirstFrameShown();
+        }
+        self->PresentTree(false);
+    });
 }
 
 void WaylandWindow::OnBufferReleased() {
+    // Told from the buffer's release callback.
     if (presentOwed_) {
-        Root().PresentTree(false);
+        session_->InCallback([this] { Root().PresentTree(false); });
     }
 }
 

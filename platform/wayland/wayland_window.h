@@ -18,6 +18,7 @@
 #include "forms/backend.h"
 #include "forms/owned_dc.h"
 #include "gdi/cairo_handles.h"
+#include "wayland/guarded_listener.h"
 #include "wayland/proxy.h"
 #include "wayland/session.h"
 #include "wayland/shm_buffers.h"
@@ -49,8 +50,8 @@ public:
     SIZE ClientSize() const override { return clientSize_; }
     void Flush() override;
 
-    // For the seat and the event loop.
-    forms::WindowListener& Listener() const { return listener_; }
+    // For the seat and the event loop; what it throws waits for the loop.
+    forms::WindowListener& Listener() { return listener_; }
     bool IsTopLevel() const { return kind_ == forms::WindowParams::Kind::TopLevel; }
     WaylandWindow* Toplevel();
     // Where this window's client area starts in its top-level window's.
@@ -73,6 +74,7 @@ private:
     void Configured(std::optional<SIZE> logicalSize) override;
     void CloseRequested() override;
 
+    void ConfiguredBy(std::optional<SIZE> logicalSize);
     void MakeImage(SIZE size);
     void ShowPopup();
     void HidePopup();
@@ -102,7 +104,7 @@ private:
     int Logical(int pixels) const { return pixels / session_->scale; }
 
     std::shared_ptr<Session> session_;
-    forms::WindowListener& listener_;
+    GuardedListener listener_;
     Kind kind_;
     WaylandWindow* parent_ = nullptr; // Child only
     RECT bounds_;

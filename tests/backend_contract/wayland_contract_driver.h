@@ -31,14 +31,13 @@ public:
     static bool Required();
     // What the backend does not do yet is declared here alone, to be
     // flipped as it comes: the loop sources beside the compositor's socket
-    // and the activation (the keyboard focus) are yet to come; once the
-    // compositor has gone, a window's Flush still throws (Run's error is
-    // right already). Where the compositor put a window no client can learn.
+    // and the activation (the keyboard focus) are yet to come. Where the
+    // compositor put a window no client can learn.
     static constexpr Declaration kDeclared{
         .loopSources = Can::NotYet,
         .activation = Can::NotYet,
         .clientOrigin = Can::No,
-        .lostConnection = Can::NotYet,
+        .lostConnection = Can::Yes,
     };
 
     explicit WaylandContractDriver(waylandtest::Compositor compositor);

@@ -345,6 +345,15 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedStandardDescriptor,
                                                           STDERR_FILENO)),
                          DescriptorName);
 
+// The end that follows the loss hides the hint on a connection that is gone.
+TEST_F(ProgramTest, EndsWithAClearLineWhenTheXServerIsKilledWhileAHintShows) {
+    const xcb_window_t window = Start(CAPSOTTA_PATH, kCapsotta.title);
+    x_->MovePointerTo(window, Scaled(123 + 32), Scaled(86 + 12)); // Button1
+    x_->WaitForPopups(OnePaintedHint);
+    server_->Kill();
+    ExpectOneLineAndStatus1(Program(), "Capsotta: lost the connection to X display");
+}
+
 TEST_F(ProgramTest, AHintWindowThatAnotherClientDestroyedIsMadeAnew) {
     const xcb_window_t window = Start(CAPSOTTA_PATH, kCapsotta.title);
     const auto restOn = [&](int designX, int designY) {

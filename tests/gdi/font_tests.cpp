@@ -113,11 +113,18 @@ TEST(TextMetrics, ArialMinusSixteenHasTheEighteenPixelCellWindowDesignsAssume) {
     EXPECT_EQ(tm.tmWeight, FW_NORMAL);
 }
 
-TEST(TextMetrics, BoldSansMinusThirteenIsAboutSixteenHigh) {
-    const TEXTMETRICA tm = MetricsOf(Describe("System", -13));
-    EXPECT_GE(tm.tmHeight, 15);
-    EXPECT_LE(tm.tmHeight, 17);
-    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+// "System" is the desktop's bold sans-serif, whichever family that is here;
+// a negative height is the em, so -13 of a family with Arial's metrics is
+// about sixteen high.
+TEST(TextMetrics, SystemIsTheBoldSansSerifAndMinusThirteenIsTheEm) {
+    const TEXTMETRICA system = MetricsOf(Describe("System", -13));
+    LOGFONTA boldSans = Describe("sans-serif", -13);
+    boldSans.lfWeight = FW_BOLD;
+    EXPECT_EQ(system.tmHeight, MetricsOf(boldSans).tmHeight);
+    EXPECT_EQ(system.tmWeight, FW_BOLD);
+    const TEXTMETRICA arial = MetricsOf(Describe("Arial", -13));
+    EXPECT_GE(arial.tmHeight, 15);
+    EXPECT_LE(arial.tmHeight, 17);
 }
 
 TEST(TextMetrics, APositiveHeightIsTheCellHeight) {

@@ -3,6 +3,7 @@
 #include "sway_session.h"
 #include "weston_session.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -100,6 +101,21 @@ void CompositorSession::ParkPointer() {
 
 void CompositorSession::KillCompositor() {
     compositor_->Kill();
+}
+
+void CompositorSession::EndCompositor() {
+    compositor_->Signal(SIGTERM);
+    if (!compositor_->WaitForExit(x11test::kPatience)) {
+        compositor_->Kill();
+    }
+}
+
+void CompositorSession::StopCompositor() {
+    compositor_->Signal(SIGSTOP);
+}
+
+void CompositorSession::ContinueCompositor() {
+    compositor_->Signal(SIGCONT);
 }
 
 std::optional<std::string> MissingCompositor(Compositor compositor) {

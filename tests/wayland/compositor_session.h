@@ -48,6 +48,13 @@ public:
     void ParkPointer();
     // Kills the compositor at once, as a crash would; waits until it is gone.
     void KillCompositor();
+    // Asks the compositor to end, as a session's end does; waits until it
+    // is gone.
+    void EndCompositor();
+    // Stops the compositor where it is (it reads nothing, answers nothing)
+    // and lets it go on again.
+    void StopCompositor();
+    void ContinueCompositor();
 
 protected:
     // Starts Xvfb with the pointer parked, and makes the runtime folder.

@@ -9,9 +9,15 @@
 #include "wayland_driver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace waylandtest {
 namespace {
@@ -280,8 +286,9 @@ class ForcedBackend : public testing::TestWithParam<ForcedCase> {};
 TEST_P(ForcedBackend, ThatCannotStartGivesOneLineNamingItAndStatus1) {
     const ForcedCase& c = GetParam();
     const auto runtime = std::filesystem::temp_directory_path();
-    std::vector<std::string> environment = c.environment;
-    environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    // The case's own variables come last: they may take the runtime folder away.
+    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.string()};
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
     Process program(SWIVLET_PATH, {}, Process::Options{environment});
     const auto status = program.WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
@@ -297,11 +304,153 @@ INSTANTIATE_TEST_SUITE_P(
         ForcedCase{"WaylandWithoutCompositor",
                    {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=no-such-socket", "DISPLAY"},
                    "cannot connect to Wayland display \"no-such-socket\""},
+        // Where libwayland would print a line of its own before ours.
+        ForcedCase{"WaylandWithoutRuntimeFolder",
+                   {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=w-1", "XDG_RUNTIME_DIR", "DISPLAY"},
+                   "cannot connect to Wayland display \"w-1\""},
+        ForcedCase{
+            "WaylandSocketPathTooLong",
+            {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=" + std::string(120, 'w'), "DISPLAY"},
+            "cannot connect to Wayland display \"www"},
         ForcedCase{"X11WithoutServer",
                    {"SWIVLET_BACKEND=x11", "DISPLAY=:9876", "WAYLAND_DISPLAY"},
                    "cannot open X display \":9876\""},
         ForcedCase{"UnknownName", {"SWIVLET_BACKEND=quartz"}, "SWIVLET_BACKEND=\"quartz\""}),
     [](const testing::TestParamInfo<ForcedCase>& param) { return param.param.name; });
+
+// --- Start-up on a socket that does not serve -------------------------------
+
+// A socket where a compositor would listen, in a private folder, that never
+// answers: either its backlog is full (nobody accepts, and it holds no more
+// connections), or the kernel takes each connection and nobody ever reads
+// or writes on it.
+class SilentSocket {
+public:
+    enum class Kind { FullBacklog, TakesButNeverAnswers };
+
+    explicit SilentSocket(Kind kind) : folder_(MakeFolder()), path_(folder_ / "silent-0") {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = AddressOf(path_);
+        if (listener_ < 0 ||
+            bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, kind == Kind::FullBacklog ? 0 : 64) != 0) {
+            throw std::runtime_error("cannot listen on " + path_.string());
+        }
+        if (kind == Kind::FullBacklog) {
+            FillBacklog(address);
+        }
+    }
+    ~SilentSocket() {
+        for (const int fd : queued_) {
+            close(fd);
+        }
+        close(listener_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    SilentSocket(const SilentSocket&) = delete;
+    SilentSocket& operator=(const SilentSocket&) = delete;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::string Name() const { return path_.filename().string(); }
+
+private:
+    static std::filesystem::path MakeFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "silent-wayland-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error("cannot make a folder for a silent socket");
+        }
+        return pattern;
+    }
+    static sockaddr_un AddressOf(const std::filesystem::path& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        return address;
+    }
+    // Connects until the kernel queues no more: a client's connect then
+    // waits for room that never comes.
+    void FillBacklog(const sockaddr_un& address) {
+        for (;;) {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0) {
+                throw std::runtime_error("cannot make a socket to fill the backlog");
+            }
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                const int error = errno;
+                close(fd);
+                if (error == EAGAIN) {
+                    return;
+                }
+                throw std::runtime_error("filling the backlog: " +
+                                         std::string(std::strerror(error)));
+            }
+            queued_.push_back(fd);
+        }
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    int listener_ = -1;
+    std::vector<int> queued_;
+};
+
+struct SilentCase {
+    const char* name;
+    SilentSocket::Kind kind;
+    const char* said; // when Wayland is forced
+};
+
+void PrintTo(const SilentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SilentCompositor : public testing::TestWithParam<SilentCase> {
+protected:
+    void SetUp() override { X11TEST_REQUIRE_XVFB(); }
+
+    std::vector<std::string> ClientOf(const SilentSocket& silent) const {
+        return {"XDG_RUNTIME_DIR=" + silent.Folder().string(), "WAYLAND_DISPLAY=" + silent.Name(),
+                "WAYLAND_SOCKET"};
+    }
+};
+
+TEST_P(SilentCompositor, LeavesTheProgramToTheXServer) {
+    const SilentSocket silent(GetParam().kind);
+    x11test::XvfbServer xvfb;
+    x11test::XDisplay x(xvfb.DisplayName());
+    std::vector<std::string> environment = ClientOf(silent);
+    environment.push_back("DISPLAY=" + xvfb.DisplayName());
+    environment.push_back("SWIVLET_BACKEND");
+    Process program(SWIVLET_PATH, {}, Process::Options{environment});
+    EXPECT_NO_THROW(x.WaitForWindow("Rotierte Schrift")) << program.Stderr();
+    EXPECT_TRUE(program.Running()) << program.Stderr();
+}
+
+TEST_P(SilentCompositor, ForcedGivesOneLineNamingItAndStatus1) {
+    const SilentSocket silent(GetParam().kind);
+    std::vector<std::string> environment = ClientOf(silent);
+    environment.push_back("DISPLAY");
+    environment.push_back("SWIVLET_BACKEND=wayland");
+    Process program(SWIVLET_PATH, {}, Process::Options{environment});
+    const auto status = program.WaitForExit(x11test::kPatience);
+    ASSERT_TRUE(status) << "hangs on a compositor that does not answer";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    const std::string& said = program.Stderr();
+    EXPECT_NE(said.find("Swivlet: cannot connect to Wayland display \"silent-0\"" +
+                        std::string(GetParam().said)),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sockets, SilentCompositor,
+    testing::Values(SilentCase{"FullBacklog", SilentSocket::Kind::FullBacklog, "\n"},
+                    SilentCase{"TakesButNeverAnswers", SilentSocket::Kind::TakesButNeverAnswers,
+                               ": it does not answer\n"}),
+    [](const testing::TestParamInfo<SilentCase>& param) { return param.param.name; });
 
 // --- Capsotta ----------------------------------------------------------------
 
@@ -411,6 +560,52 @@ INSTANTIATE_TEST_SUITE_P(Wayland, CapsottaHints,
                                                           HintCase{&kButton2, 0},
                                                           HintCase{&kButton3, 3})),
                          [](const auto& param) { return TestName(param); });
+
+// The compositor goes while a hint shows: the program's end hides the hint
+// on a connection that is gone, which must not throw on the way out.
+struct CompositorEnd {
+    const char* name;
+    void (CompositorSession::*end)();
+};
+
+std::string CaseName(const CompositorEnd& c) {
+    return c.name;
+}
+
+void PrintTo(const CompositorEnd& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CapsottaLosesTheCompositor : public OnCompositor<std::tuple<Compositor, CompositorEnd>> {};
+
+TEST_P(CapsottaLosesTheCompositor, WhileAHintShowsWithOneLineAndStatus1) {
+    WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
+    const int x = kButton1.CentreX();
+    const int y = kButton1.CentreY();
+    window.Move(x - 3, y - 3);
+    window.Move(x, y);
+    ASSERT_TRUE(x11test::WaitUntil(
+        [&] { return window.ReadScreenArea(x, y + 20, 4, 4).PixelAt(2, 2) == kHintBack; },
+        x11test::kPatience))
+        << "no hint below the pointer over Button1";
+    ((*session_).*std::get<1>(GetParam()).end)();
+    const auto status = program_->WaitForExit(x11test::kPatience);
+    ASSERT_TRUE(status) << "hangs after the compositor went away";
+    EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    const std::string& said = program_->Stderr();
+    EXPECT_NE(said.find("Capsotta: lost the connection to Wayland display \"" +
+                        session_->SocketName() + "\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, CapsottaLosesTheCompositor,
+    testing::Combine(testing::ValuesIn(kCompositors),
+                     testing::Values(CompositorEnd{"Ended", &CompositorSession::EndCompositor},
+                                     CompositorEnd{"Killed", &CompositorSession::KillCompositor})),
+    [](const auto& param) { return TestName(param); });
 
 // Dark pixels on the rows where a focus rectangle runs inside a button.
 int FocusMarks(const RgbImage& window, const ButtonPlace& b) {
