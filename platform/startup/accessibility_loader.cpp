@@ -1,11 +1,11 @@
 #include "startup/accessibility_loader.h"
 
 #include "accessibility/accessibility.h"
+#include "startup/library_beside.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <xcb/xcb.h>
@@ -62,15 +62,6 @@ bool RootPropertySet() {
     return property && xcb_get_property_value_length(property.get()) > 0;
 }
 
-// The layer lives beside this library, in the build tree and installed.
-std::filesystem::path LayerPath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void*>(&LoadAccessibility), &info) || !info.dli_fname) {
-        return {};
-    }
-    return std::filesystem::path(info.dli_fname).parent_path() / kLayerFile;
-}
-
 } // namespace
 
 bool AccessibilityBusAnnounced() {
@@ -85,17 +76,13 @@ void LoadAccessibility(TApplication& application) {
     if (!AccessibilityBusAnnounced()) {
         return;
     }
-    const std::filesystem::path path = LayerPath();
-    if (path.empty()) {
-        return;
-    }
     // Never closed: GLib and its types cannot be unloaded.
-    void* layer = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!layer) {
+    const LibraryBeside layer = LoadLibraryBeside(kLayerFile);
+    if (!layer.handle) {
         return;
     }
     if (auto start =
-            reinterpret_cast<AccessibilityStart>(dlsym(layer, kAccessibilityStartSymbol))) {
+            reinterpret_cast<AccessibilityStart>(dlsym(layer.handle, kAccessibilityStartSymbol))) {
         start(&application);
     }
 }
