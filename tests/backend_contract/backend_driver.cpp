@@ -48,7 +48,8 @@ std::unique_ptr<forms::BackendWindow> BackendDriver::ShowTopLevel(const RECT& bo
     return window;
 }
 
-bool BackendDriver::RunRealLoopUntil(forms::Backend& backend, const std::function<bool()>& done) {
+bool RealLoopDriver::RunUntil(const std::function<bool()>& done) {
+    forms::Backend& backend = Backend();
     const auto patience = static_cast<std::uint64_t>(x11test::kPatience.count());
     const std::uint64_t deadline = backend.NowMs() + patience;
     bool met = false;
@@ -63,6 +64,11 @@ bool BackendDriver::RunRealLoopUntil(forms::Backend& backend, const std::functio
     backend.StartTimer(0, check);
     backend.Run();
     return met;
+}
+
+void RealLoopDriver::Wait(std::uint64_t ms) {
+    const std::uint64_t until = Backend().NowMs() + ms;
+    RunUntil([&] { return Backend().NowMs() >= until; });
 }
 
 RECT Bounds(int left, int top, int width, int height) {

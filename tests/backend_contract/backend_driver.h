@@ -90,11 +90,15 @@ public:
     std::unique_ptr<forms::BackendWindow> ShowTopLevel(const RECT& bounds,
                                                        RecordingListener& listener,
                                                        const std::string& title = "contract");
+};
 
-protected:
-    // RunUntil of a backend on a real window system: runs its loop, looking
-    // at done every few milliseconds from a timer, for up to kPatience.
-    static bool RunRealLoopUntil(forms::Backend& backend, const std::function<bool()>& done);
+// The driver of a backend on a real window system, whose loop waits on the
+// steady clock: RunUntil runs the loop, looking at done every few
+// milliseconds from a timer, for up to kPatience.
+class RealLoopDriver : public BackendDriver {
+public:
+    bool RunUntil(const std::function<bool()>& done) final;
+    void Wait(std::uint64_t ms) final;
 };
 
 RECT Bounds(int left, int top, int width, int height);

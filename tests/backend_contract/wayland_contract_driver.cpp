@@ -158,15 +158,6 @@ void WaylandContractDriver::CutConnection() {
     session_->KillCompositor();
 }
 
-bool WaylandContractDriver::RunUntil(const std::function<bool()>& done) {
-    return RunRealLoopUntil(*backend_, done);
-}
-
-void WaylandContractDriver::Wait(std::uint64_t ms) {
-    const std::uint64_t until = backend_->NowMs() + ms;
-    RunUntil([&] { return backend_->NowMs() >= until; });
-}
-
 // Drawing flushed outside the loop shows only while the window has a free
 // shm buffer. A window keeps three; showing it commits two or more (the
 // first configure, the frame after the first Expose, one more for each

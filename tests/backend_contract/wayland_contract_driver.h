@@ -23,7 +23,7 @@ struct WindowGeometry;
 
 namespace backend_contract {
 
-class WaylandContractDriver : public BackendDriver {
+class WaylandContractDriver : public RealLoopDriver {
 public:
     // Why the suite cannot run here (no Xvfb or compositor), or nothing.
     static std::optional<std::string> Missing(waylandtest::Compositor compositor);
@@ -56,8 +56,6 @@ public:
     void RequestClose(const forms::BackendWindow& window) override;
     void CutConnection() override;
     void DestroyBackend() override { backend_.reset(); }
-    bool RunUntil(const std::function<bool()>& done) override;
-    void Wait(std::uint64_t ms) override;
     COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
     std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) override;
 

@@ -73,15 +73,6 @@ void X11Driver::CutConnection() {
     server_->Kill();
 }
 
-bool X11Driver::RunUntil(const std::function<bool()>& done) {
-    return RunRealLoopUntil(*backend_, done);
-}
-
-void X11Driver::Wait(std::uint64_t ms) {
-    const std::uint64_t until = backend_->NowMs() + ms;
-    RunUntil([&] { return backend_->NowMs() >= until; });
-}
-
 COLORREF X11Driver::PixelAt(const forms::BackendWindow& window, int x, int y) {
     backend_->PointerOnScreen(); // the server has drawn what was flushed
     const x11test::Rgb pixel = x_->Capture(XWindowOf(window)).PixelAt(x, y);

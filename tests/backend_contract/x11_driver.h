@@ -14,7 +14,7 @@ class ScopedEnvironment;
 
 namespace backend_contract {
 
-class X11Driver final : public BackendDriver {
+class X11Driver final : public RealLoopDriver {
 public:
     // Why the suite cannot run here (no Xvfb), or nothing.
     static std::optional<std::string> Missing();
@@ -43,8 +43,6 @@ public:
     void RequestClose(const forms::BackendWindow& window) override;
     void CutConnection() override;
     void DestroyBackend() override { backend_.reset(); }
-    bool RunUntil(const std::function<bool()>& done) override;
-    void Wait(std::uint64_t ms) override;
     COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
     std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) override;
 
