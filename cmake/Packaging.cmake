@@ -105,8 +105,11 @@ set(CPACK_SWIVLET_PRIVATE_LIBDIR "usr/${PLATFORM_LIBDIR}")
 # The window designs are measured in Arial, which fontconfig maps to Liberation
 # Sans; the hints ask for DejaVu Sans. Without them the programs fall back to
 # whatever font fontconfig's own dependency brought, so these are recommended,
-# not required.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, fonts-dejavu-core")
+# not required. The Wayland backend loads libdecor with dlopen (so
+# dpkg-shlibdeps does not see it) for the title bar on compositors that draw
+# none; without it such windows have no title bar.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-liberation2, fonts-dejavu-core, libdecor-0-0, libdecor-0-plugin-1-cairo")
 
 # Only the default install component goes in, which is where the programs',
 # the platform's and the rules above install; a rule that names a component of

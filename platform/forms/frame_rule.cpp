@@ -34,11 +34,6 @@ SIZE ClientSizeIn(const RECT& outer, const RECT& frame) {
     return SIZE{ToExtent(area.width), ToExtent(area.height)};
 }
 
-SIZE WindowClientSizeIn(const RECT& outer, const RECT& frame, LONG mostSide) {
-    const SIZE size = ClientSizeIn(outer, frame);
-    return SIZE{std::min(size.cx, mostSide), std::min(size.cy, mostSide)};
-}
-
 SIZE OuterSizeFor(int clientWidth, int clientHeight, const RECT& frame) {
     return SIZE{ToLong(std::int64_t{clientWidth} + frame.left + frame.right),
                 ToLong(std::int64_t{clientHeight} + frame.top + frame.bottom)};

@@ -26,16 +26,9 @@ ClientArea ClientAreaIn(const RECT& outer, const RECT& frame);
 // SIZE holds.
 SIZE ClientSizeIn(const RECT& outer, const RECT& frame);
 
-// The longest side a native window has: X's protocol holds sides to 16
-// bits, and cairo makes no larger image either.
+// The longest side a native window has on any backend: X's protocol holds
+// sides to 16 bits, and cairo makes no larger image either.
 inline constexpr LONG kMostWindowSide = 32767;
-// The longest side of a window that draws into an image of its own in
-// memory (in memory, on Wayland): no output shows more, and the image of a
-// window that size is 256 MiB already.
-inline constexpr LONG kMostImageWindowSide = 8192;
-
-// ClientSizeIn for a native window: at most mostSide a side.
-SIZE WindowClientSizeIn(const RECT& outer, const RECT& frame, LONG mostSide);
 
 // The outer size that a client size takes with the frame around it.
 SIZE OuterSizeFor(int clientWidth, int clientHeight, const RECT& frame);

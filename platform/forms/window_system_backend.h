@@ -35,6 +35,9 @@ protected:
     std::optional<std::chrono::milliseconds> TimeToNextTimer() const;
     // The same for poll(2): -1 when none is started, at most INT_MAX.
     int TimeToNextTimerMs() const;
+    // For parts of the backend that keep timers of their own (key repeat);
+    // made before any member of the backend, it outlives them all.
+    TimerQueue& Timers() { return timers_; }
 
 private:
     TimerQueue timers_;

@@ -2,10 +2,12 @@
 
 #include "forms/backend.h"
 #include "forms/wayland_socket.h"
+#include "wayland/bounds.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -43,7 +45,12 @@ void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t,
 void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
 void OutputDone(void*, wl_output*) {}
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
-    *static_cast<int*>(data) = std::max(1, factor);
+    const int scale = BoundedScale(factor);
+    if (scale != factor) {
+        std::fprintf(stderr, "Wayland backend: output: ignored a scale of %d, outside 1..%d\n",
+                     factor, kMaxScale);
+    }
+    *static_cast<int*>(data) = scale;
 }
 const wl_output_listener kOutputListener{
     .geometry = OutputGeometry, .mode = OutputMode, .done = OutputDone, .scale = OutputScale};
@@ -105,6 +112,7 @@ Display::Display() : name_(DisplayName()) {
 
 Display::~Display() {
     outputs_.clear();
+    cursorShapes_.reset();
     decorations_.reset();
     wmBase_.reset();
     shm_.reset();
@@ -139,6 +147,9 @@ void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view i
     } else if (interface == zxdg_decoration_manager_v1_interface.name) {
         decorations_.reset(BindGlobal<zxdg_decoration_manager_v1>(
             registry, name, &zxdg_decoration_manager_v1_interface, version, 1));
+    } else if (interface == wp_cursor_shape_manager_v1_interface.name) {
+        cursorShapes_.reset(BindGlobal<wp_cursor_shape_manager_v1>(
+            registry, name, &wp_cursor_shape_manager_v1_interface, version, 1));
     } else if (interface == wl_seat_interface.name && seatName_ == 0) {
         seatName_ = name;
         seatVersion_ = version;

@@ -1,11 +1,12 @@
 #pragma once
 // The connection to a Wayland compositor and the globals the backend binds:
-// compositor, subcompositor, shm, xdg_wm_base, the decoration manager where
-// the compositor offers one, the seat and the outputs.
+// compositor, subcompositor, shm, xdg_wm_base, the decoration and cursor
+// shape managers where the compositor offers them, the seat and the outputs.
 
 #include "wayland/proxy.h"
 
 #include <chrono>
+#include <cursor-shape-v1-client-protocol.h>
 #include <string>
 #include <vector>
 #include <wayland-client.h>
@@ -36,6 +37,8 @@ public:
     xdg_wm_base* WmBase() const { return wmBase_.get(); }
     // Null where the compositor leaves decorations to the client.
     zxdg_decoration_manager_v1* DecorationManager() const { return decorations_.get(); }
+    // Null where the compositor does not draw cursors by name.
+    wp_cursor_shape_manager_v1* CursorShapeManager() const { return cursorShapes_.get(); }
     // Binds the first seat, or gives null when there is none; the caller adds
     // its listener before the next dispatch, which brings the capabilities.
     wl_seat* BindSeat() const;
@@ -94,6 +97,7 @@ private:
     Owned<wl_shm> shm_;
     Owned<xdg_wm_base> wmBase_;
     Owned<zxdg_decoration_manager_v1> decorations_;
+    Owned<wp_cursor_shape_manager_v1> cursorShapes_;
     std::uint32_t seatName_ = 0;
     std::uint32_t seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;

@@ -1,5 +1,6 @@
 #include "wayland/proxy.h"
 
+#include <cursor-shape-v1-client-protocol.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
@@ -7,6 +8,21 @@
 #include <xkbcommon/xkbcommon.h>
 
 namespace wayland {
+namespace {
+
+// A device released tells the compositor it may forget it; destroying it
+// alone leaves its resource behind there until the client goes.
+template <typename T>
+void ReleaseOrDestroy(T* object, std::uint32_t releaseSince, void (*release)(T*),
+                      void (*destroy)(T*)) {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(object)) >= releaseSince) {
+        release(object);
+    } else {
+        destroy(object);
+    }
+}
+
+} // namespace
 
 void Release(wl_buffer* object) {
     wl_buffer_destroy(object);
@@ -29,7 +45,8 @@ void Release(wl_display* object) {
 }
 
 void Release(wl_keyboard* object) {
-    wl_keyboard_destroy(object);
+    ReleaseOrDestroy(object, WL_KEYBOARD_RELEASE_SINCE_VERSION, wl_keyboard_release,
+                     wl_keyboard_destroy);
 }
 
 void Release(wl_output* object) {
@@ -37,7 +54,8 @@ void Release(wl_output* object) {
 }
 
 void Release(wl_pointer* object) {
-    wl_pointer_destroy(object);
+    ReleaseOrDestroy(object, WL_POINTER_RELEASE_SINCE_VERSION, wl_pointer_release,
+                     wl_pointer_destroy);
 }
 
 void Release(wl_registry* object) {
@@ -45,7 +63,7 @@ void Release(wl_registry* object) {
 }
 
 void Release(wl_seat* object) {
-    wl_seat_destroy(object);
+    ReleaseOrDestroy(object, WL_SEAT_RELEASE_SINCE_VERSION, wl_seat_release, wl_seat_destroy);
 }
 
 void Release(wl_shm* object) {
@@ -66,6 +84,18 @@ void Release(wl_subsurface* object) {
 
 void Release(wl_surface* object) {
     wl_surface_destroy(object);
+}
+
+void Release(wl_touch* object) {
+    ReleaseOrDestroy(object, WL_TOUCH_RELEASE_SINCE_VERSION, wl_touch_release, wl_touch_destroy);
+}
+
+void Release(wp_cursor_shape_device_v1* object) {
+    wp_cursor_shape_device_v1_destroy(object);
+}
+
+void Release(wp_cursor_shape_manager_v1* object) {
+    wp_cursor_shape_manager_v1_destroy(object);
 }
 
 void Release(xdg_popup* object) {

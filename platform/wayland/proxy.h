@@ -1,6 +1,7 @@
 #pragma once
 // Owning pointers for Wayland proxies and xkbcommon objects: each kind is
-// released by its own destroy or unref function. The protocol headers make
+// released by its own destroy or unref function (input devices and seats by
+// their release request where the bound version has it). The protocol headers make
 // those static inline, so they are wrapped here once, out of line.
 
 #include <memory>
@@ -20,6 +21,9 @@ struct wl_shm_pool;
 struct wl_subcompositor;
 struct wl_subsurface;
 struct wl_surface;
+struct wl_touch;
+struct wp_cursor_shape_device_v1;
+struct wp_cursor_shape_manager_v1;
 struct xdg_popup;
 struct xdg_positioner;
 struct xdg_surface;
@@ -48,6 +52,9 @@ void Release(wl_shm_pool* object);
 void Release(wl_subcompositor* object);
 void Release(wl_subsurface* object);
 void Release(wl_surface* object);
+void Release(wl_touch* object);
+void Release(wp_cursor_shape_device_v1* object);
+void Release(wp_cursor_shape_manager_v1* object);
 void Release(xdg_popup* object);
 void Release(xdg_positioner* object);
 void Release(xdg_surface* object);

@@ -1,16 +1,56 @@
 #include "wayland/seat.h"
 
 #include "forms/key_translation.h"
+#include "wayland/bounds.h"
 #include "wayland/wayland_window.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <linux/input-event-codes.h>
-#include <sys/mman.h>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wayland {
 namespace {
 
-constexpr int kCursorSize = 24;
+constexpr int kDefaultCursorSize = 24;
+// Larger sizes are no cursor anyone asks for, and would overflow at a scale.
+constexpr int kLargestCursorSize = 1024;
+
+// XCURSOR_SIZE as toolkits read it: a whole number of pixels. Anything else
+// gives the default size and says so, once.
+int CursorSize() {
+    const char* text = std::getenv("XCURSOR_SIZE");
+    if (!text || *text == '\0') {
+        return kDefaultCursorSize;
+    }
+    const std::string_view value(text);
+    int size = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+    if (error != std::errc{} || end != value.data() + value.size() || size <= 0 ||
+        size > kLargestCursorSize) {
+        std::fprintf(stderr,
+                     "Wayland backend: XCURSOR_SIZE=\"%s\" is no size in pixels; the cursor "
+                     "is %d pixels\n",
+                     text, kDefaultCursorSize);
+        return kDefaultCursorSize;
+    }
+    return size;
+}
+
+// Null, the theme libwayland-cursor finds by itself, unless one is named.
+const char* CursorTheme() {
+    const char* name = std::getenv("XCURSOR_THEME");
+    return name && *name != '\0' ? name : nullptr;
+}
 
 forms::PointerButton ButtonFromCode(std::uint32_t code) {
     switch (code) {
@@ -23,6 +63,37 @@ forms::PointerButton ButtonFromCode(std::uint32_t code) {
     default:
         return forms::PointerButton::Other;
     }
+}
+
+// The keymap's text without its terminating null. Read, not mapped: the
+// compositor may still shrink the file, and a mapping would then fault.
+std::optional<std::string> ReadKeymap(int fd, std::uint32_t size) noexcept {
+    std::string text;
+    try {
+        text.resize(size);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Wayland backend: keyboard: no memory for the keymap; keys go "
+                             "without one\n");
+        return std::nullopt;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got =
+            pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            std::fprintf(stderr, "Wayland backend: keyboard: cannot read the keymap; keys go "
+                                 "without one\n");
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    if (const auto end = text.find('\0'); end != std::string::npos) {
+        text.resize(end);
+    }
+    return text;
 }
 
 } // namespace
@@ -39,7 +110,8 @@ void Seat::KeymapSource::Take(int newFd, std::uint32_t newSize) {
     size = newSize;
 }
 
-Seat::Seat(Session& session) : session_(session), seat_(session.display.BindSeat()) {
+Seat::Seat(Session& session, forms::TimerQueue& timers)
+    : session_(session), seat_(session.display.BindSeat()), timers_(timers) {
     if (seat_) {
         static const wl_seat_listener listener{.capabilities = Capabilities, .name = Name};
         wl_seat_add_listener(seat_.get(), &listener, this);
@@ -49,7 +121,7 @@ Seat::Seat(Session& session) : session_(session), seat_(session.display.BindSeat
 void Seat::LoadCursor() {
     cursorLoaded_ = true;
     cursorTheme_.reset(
-        wl_cursor_theme_load(nullptr, kCursorSize * session_.scale, session_.display.Shm()));
+        wl_cursor_theme_load(CursorTheme(), CursorSize() * session_.scale, session_.display.Shm()));
     if (cursorTheme_) {
         cursor_ = wl_cursor_theme_get_cursor(cursorTheme_.get(), "left_ptr");
         if (!cursor_) {
@@ -58,13 +130,15 @@ void Seat::LoadCursor() {
     }
     if (cursor_) {
         cursorSurface_.reset(wl_compositor_create_surface(session_.display.Compositor()));
-        wl_surface_set_buffer_scale(cursorSurface_.get(), session_.scale);
     }
 }
 
 Seat::~Seat() {
+    StopRepeat();
+    cursorShape_.reset();
     pointer_.reset();
     keyboard_.reset();
+    touch_.reset();
 }
 
 void Seat::Capabilities(void* data, wl_seat*, std::uint32_t caps) {
@@ -72,9 +146,13 @@ void Seat::Capabilities(void* data, wl_seat*, std::uint32_t caps) {
 }
 
 void Seat::UpdateDevices(std::uint32_t caps) {
-    wl_seat* seat = seat_.get();
-    const bool hasPointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
-    if (hasPointer && !pointer_) {
+    UpdatePointer((caps & WL_SEAT_CAPABILITY_POINTER) != 0);
+    UpdateKeyboard((caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0);
+    UpdateTouch((caps & WL_SEAT_CAPABILITY_TOUCH) != 0);
+}
+
+void Seat::UpdatePointer(bool present) {
+    if (present && !pointer_) {
         static const wl_pointer_listener listener{.enter = Enter,
                                                   .leave = Leave,
                                                   .motion = Motion,
@@ -84,25 +162,47 @@ void Seat::UpdateDevices(std::uint32_t caps) {
                                                   .axis_source = AxisSource,
                                                   .axis_stop = AxisStop,
                                                   .axis_discrete = AxisDiscrete};
-        pointer_.reset(wl_seat_get_pointer(seat));
+        pointer_.reset(wl_seat_get_pointer(seat_.get()));
         wl_pointer_add_listener(pointer_.get(), &listener, this);
-    } else if (!hasPointer) {
+        if (wp_cursor_shape_manager_v1* shapes = session_.display.CursorShapeManager()) {
+            cursorShape_.reset(wp_cursor_shape_manager_v1_get_pointer(shapes, pointer_.get()));
+        }
+    } else if (!present) {
+        cursorShape_.reset();
         pointer_.reset();
         pointerSurface_ = nullptr;
     }
-    const bool hasKeyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    if (hasKeyboard && !keyboard_) {
+}
+
+void Seat::UpdateKeyboard(bool present) {
+    if (present && !keyboard_) {
         static const wl_keyboard_listener listener{.keymap = Keymap,
                                                    .enter = KeyboardEnter,
                                                    .leave = KeyboardLeave,
                                                    .key = Key,
                                                    .modifiers = KeyModifiers,
                                                    .repeat_info = RepeatInfo};
-        keyboard_.reset(wl_seat_get_keyboard(seat));
+        keyboard_.reset(wl_seat_get_keyboard(seat_.get()));
         wl_keyboard_add_listener(keyboard_.get(), &listener, this);
-    } else if (!hasKeyboard) {
+    } else if (!present) {
+        StopRepeat();
         keyboard_.reset();
         keyboardSurface_ = nullptr;
+    }
+}
+
+void Seat::UpdateTouch(bool present) {
+    if (present && !touch_) {
+        static const wl_touch_listener listener{.down = TouchDown,
+                                                .up = TouchUp,
+                                                .motion = TouchMotion,
+                                                .frame = TouchFrame,
+                                                .cancel = TouchCancel};
+        touch_.reset(wl_seat_get_touch(seat_.get()));
+        wl_touch_add_listener(touch_.get(), &listener, this);
+    } else if (!present) {
+        touch_.reset();
+        touchPoint_.reset();
     }
 }
 
@@ -124,6 +224,11 @@ POINT Seat::PointerInToplevel() const {
 }
 
 void Seat::ShowCursor(std::uint32_t serial) {
+    if (cursorShape_) {
+        wp_cursor_shape_device_v1_set_shape(cursorShape_.get(), serial,
+                                            WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_DEFAULT);
+        return;
+    }
     if (!cursorLoaded_) {
         LoadCursor();
     }
@@ -131,11 +236,17 @@ void Seat::ShowCursor(std::uint32_t serial) {
         return;
     }
     wl_cursor_image* image = cursor_->images[0];
+    // A theme without the size asked gives its nearest; an image that does
+    // not divide by the scale is shown at scale 1 rather than refused.
+    const int scale = image->width % static_cast<unsigned>(session_.scale) == 0 &&
+                              image->height % static_cast<unsigned>(session_.scale) == 0
+                          ? session_.scale
+                          : 1;
+    wl_surface_set_buffer_scale(cursorSurface_.get(), scale);
     wl_surface_attach(cursorSurface_.get(), wl_cursor_image_get_buffer(image), 0, 0);
     wl_surface_damage_buffer(cursorSurface_.get(), 0, 0, static_cast<std::int32_t>(image->width),
                              static_cast<std::int32_t>(image->height));
     wl_surface_commit(cursorSurface_.get());
-    const int scale = session_.scale;
     wl_pointer_set_cursor(pointer_.get(), serial, cursorSurface_.get(),
                           static_cast<std::int32_t>(image->hotspot_x) / scale,
                           static_cast<std::int32_t>(image->hotspot_y) / scale);
@@ -221,14 +332,34 @@ void Seat::Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t time, st
 void Seat::Keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd,
                   std::uint32_t size) {
     auto* self = static_cast<Seat*>(data);
+    self->StopRepeat();
     self->keyState_.reset();
     self->keymap_.reset();
-    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0 || !KeymapFits(fd, size)) {
         close(fd);
         self->keymapSource_.Take(-1, 0);
         return;
     }
     self->keymapSource_.Take(fd, size);
+}
+
+bool Seat::KeymapFits(int fd, std::uint32_t size) {
+    if (size > kMaxKeymapBytes) {
+        std::fprintf(stderr,
+                     "Wayland backend: keyboard: refused a keymap of %u bytes, past the %zu "
+                     "allowed; keys go without one\n",
+                     size, kMaxKeymapBytes);
+        return false;
+    }
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || file.st_size < static_cast<off_t>(size)) {
+        std::fprintf(stderr,
+                     "Wayland backend: keyboard: refused a keymap announced as %u bytes whose "
+                     "file holds fewer; keys go without one\n",
+                     size);
+        return false;
+    }
+    return true;
 }
 
 bool Seat::EnsureKeymap() {
@@ -241,17 +372,15 @@ bool Seat::EnsureKeymap() {
     if (!xkbContext_) {
         xkbContext_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     }
-    const std::uint32_t size = keymapSource_.size;
-    void* text =
-        xkbContext_ ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, keymapSource_.fd, 0) : MAP_FAILED;
+    const std::optional<std::string> text =
+        xkbContext_ ? ReadKeymap(keymapSource_.fd, keymapSource_.size) : std::nullopt;
     keymapSource_.Take(-1, 0); // one try: a keymap that fails once fails again
-    if (text == MAP_FAILED) {
+    if (!text) {
         return false;
     }
-    Owned<xkb_keymap> keymap(
-        xkb_keymap_new_from_buffer(xkbContext_.get(), static_cast<const char*>(text), size - 1,
-                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    munmap(text, size);
+    Owned<xkb_keymap> keymap(xkb_keymap_new_from_buffer(xkbContext_.get(), text->data(),
+                                                        text->size(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                        XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) {
         return false;
     }
@@ -271,28 +400,169 @@ void Seat::KeyboardEnter(void* data, wl_keyboard*, std::uint32_t, wl_surface* su
 }
 
 void Seat::KeyboardLeave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-    static_cast<Seat*>(data)->keyboardSurface_ = nullptr;
+    auto* self = static_cast<Seat*>(data);
+    self->StopRepeat();
+    self->keyboardSurface_ = nullptr;
+}
+
+WaylandWindow* Seat::KeyboardWindow() const {
+    WaylandWindow* window = keyboardSurface_ ? session_.Find(keyboardSurface_) : nullptr;
+    if (!window) {
+        return nullptr;
+    }
+    WaylandWindow* toplevel = window->Toplevel();
+    return toplevel ? toplevel : window; // keys go to the top-level window only
 }
 
 void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
                std::uint32_t state) {
     auto* self = static_cast<Seat*>(data);
-    WaylandWindow* window =
-        self->keyboardSurface_ ? self->session_.Find(self->keyboardSurface_) : nullptr;
-    if (!window || !self->EnsureKeymap()) {
+    const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    // A new key takes over the repeat; the held one's release ends it.
+    if (pressed || self->repeatingKey_ == key) {
+        self->StopRepeat();
+    }
+    self->DeliverKey(key, pressed);
+    if (pressed) {
+        self->StartRepeat(key);
+    }
+}
+
+void Seat::DeliverKey(std::uint32_t key, bool pressed) {
+    WaylandWindow* window = KeyboardWindow();
+    if (!window || !EnsureKeymap()) {
         return;
     }
-    if (WaylandWindow* toplevel = window->Toplevel()) {
-        window = toplevel; // keys go to the top-level window only
-    }
     // Evdev codes are X keycodes less 8.
-    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(self->keyState_.get(), key + 8);
-    const forms::KeyEvent event = forms::KeyEventFor(keysym, self->CurrentModifiers());
-    self->session_.drawingMayHaveChanged = true;
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyState_.get(), key + 8);
+    const forms::KeyEvent event = forms::KeyEventFor(keysym, CurrentModifiers());
+    session_.drawingMayHaveChanged = true;
+    if (pressed) {
         window->Listener().KeyPressed(event);
     } else {
         window->Listener().KeyReleased(event);
+    }
+}
+
+void Seat::RepeatInfo(void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+    auto* self = static_cast<Seat*>(data);
+    self->repeatInfo_ = RepeatSettings{std::max(rate, 0), std::max(delay, 0)};
+    if (rate <= 0) {
+        self->StopRepeat();
+    }
+}
+
+void Seat::StartRepeat(std::uint32_t key) {
+    // Modifiers and the like do not repeat: the keymap says which keys do.
+    if (repeatInfo_.ratePerSecond <= 0 || !keymap_ || !KeyboardWindow() ||
+        xkb_keymap_key_repeats(keymap_.get(), key + 8) == 0) {
+        return;
+    }
+    repeatingKey_ = key;
+    repeatTimer_ =
+        timers_.StartAfter(forms::SteadyClockMs(), static_cast<std::uint64_t>(repeatInfo_.delayMs),
+                           [this] { RepeatKey(); });
+}
+
+void Seat::StopRepeat() {
+    repeatingKey_.reset();
+    if (repeatTimer_ != 0) {
+        timers_.Stop(repeatTimer_);
+        repeatTimer_ = 0;
+    }
+}
+
+void Seat::RepeatKey() {
+    repeatTimer_ = 0;
+    if (!repeatingKey_ || repeatInfo_.ratePerSecond <= 0 || !KeyboardWindow()) {
+        repeatingKey_.reset();
+        return;
+    }
+    const auto interval = static_cast<std::uint64_t>(std::max(1, 1000 / repeatInfo_.ratePerSecond));
+    // The next one first: a handler may end the repeat (a dialog takes the
+    // keyboard), which stops this timer.
+    repeatTimer_ = timers_.StartAfter(forms::SteadyClockMs(), interval, [this] { RepeatKey(); });
+    DeliverKey(*repeatingKey_, true);
+}
+
+void Seat::TouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t time, wl_surface* surface,
+                     std::int32_t id, wl_fixed_t x, wl_fixed_t y) {
+    auto* self = static_cast<Seat*>(data);
+    WaylandWindow* window = surface ? self->session_.Find(surface) : nullptr;
+    if (self->touchPoint_ || !window) {
+        return; // a second finger, or a decoration's surface
+    }
+    forms::PointerEvent event;
+    event.button = forms::PointerButton::Left;
+    event.modifiers = self->CurrentModifiers(); // before the press, as for a button
+    self->touchPoint_ = TouchPoint{id, surface, 0, 0, time};
+    self->MoveTouch(x, y);
+    if (WaylandWindow* toplevel = window->Toplevel()) {
+        self->session_.pointerToplevel = toplevel;
+    }
+    event.x = self->touchPoint_->x;
+    event.y = self->touchPoint_->y;
+    event.timeMs = self->clock_.Widen(time);
+    self->session_.drawingMayHaveChanged = true;
+    window->Listener().PointerMoved(event.x, event.y, event.modifiers);
+    if (WaylandWindow* still = self->session_.Find(surface)) {
+        still->Listener().PointerPressed(event);
+    }
+}
+
+void Seat::TouchMotion(void* data, wl_touch*, std::uint32_t time, std::int32_t id, wl_fixed_t x,
+                       wl_fixed_t y) {
+    auto* self = static_cast<Seat*>(data);
+    if (!self->touchPoint_ || self->touchPoint_->id != id) {
+        return;
+    }
+    self->touchPoint_->time = time;
+    self->MoveTouch(x, y);
+    if (WaylandWindow* window = self->session_.Find(self->touchPoint_->surface)) {
+        self->session_.drawingMayHaveChanged = true;
+        window->Listener().PointerMoved(self->touchPoint_->x, self->touchPoint_->y,
+                                        self->CurrentModifiers());
+    }
+}
+
+void Seat::TouchUp(void* data, wl_touch*, std::uint32_t, std::uint32_t time, std::int32_t id) {
+    auto* self = static_cast<Seat*>(data);
+    if (self->touchPoint_ && self->touchPoint_->id == id) {
+        self->touchPoint_->time = time;
+        self->EndTouch();
+    }
+}
+
+// The compositor took the touch sequence for itself (a gesture): the press
+// ends where the finger was, so that no button stays held.
+void Seat::TouchCancel(void* data, wl_touch*) {
+    auto* self = static_cast<Seat*>(data);
+    if (self->touchPoint_) {
+        self->EndTouch();
+    }
+}
+
+void Seat::MoveTouch(wl_fixed_t x, wl_fixed_t y) {
+    touchPoint_->x = wl_fixed_to_int(x) * session_.scale;
+    touchPoint_->y = wl_fixed_to_int(y) * session_.scale;
+    if (WaylandWindow* window = session_.Find(touchPoint_->surface)) {
+        const POINT offset = window->OffsetInToplevel();
+        lastInToplevel_ = POINT{offset.x + touchPoint_->x, offset.y + touchPoint_->y};
+    }
+}
+
+void Seat::EndTouch() {
+    const TouchPoint point = *touchPoint_;
+    forms::PointerEvent event;
+    event.button = forms::PointerButton::Left;
+    event.modifiers = CurrentModifiers(); // still lists the left button
+    event.x = point.x;
+    event.y = point.y;
+    event.timeMs = clock_.Widen(point.time);
+    touchPoint_.reset();
+    if (WaylandWindow* window = session_.Find(point.surface)) {
+        session_.drawingMayHaveChanged = true;
+        window->Listener().PointerReleased(event);
     }
 }
 
@@ -320,7 +590,7 @@ forms::Modifiers Seat::CurrentModifiers() {
         modifiers.ctrl = active(XKB_MOD_NAME_CTRL);
         modifiers.alt = active(XKB_MOD_NAME_ALT);
     }
-    modifiers.leftButton = leftHeld_;
+    modifiers.leftButton = leftHeld_ || touchPoint_.has_value();
     modifiers.rightButton = rightHeld_;
     modifiers.middleButton = middleHeld_;
     return modifiers;

@@ -1,17 +1,24 @@
 #pragma once
-// The seat's pointer and keyboard: Wayland input turned into the seam's
-// events for the window under the pointer or with the keyboard focus. Keys
-// go through xkbcommon with the compositor's keymap; the pointer shows the
-// cursor theme's arrow over our surfaces.
+// The seat's pointer, keyboard and touch screen: Wayland input turned into
+// the seam's events for the window under the pointer, with the keyboard
+// focus or under the finger. Keys go through xkbcommon with the compositor's
+// keymap and repeat while held, as the compositor's repeat rate and delay
+// say (the client repeats them itself); the first finger on a touch screen
+// presses, moves and releases the left button, as on X11. The pointer shows
+// the default cursor over our surfaces: named to the compositor where it
+// offers cursor shapes, else the arrow of the user's cursor theme
+// (XCURSOR_THEME, XCURSOR_SIZE) at the output's scale.
 //
 // Both the keymap and the cursor theme cost milliseconds that the first
 // frame need not wait for: the keymap is compiled when a key or a modifier
 // first matters, the theme loaded when the pointer first enters.
 
 #include "forms/server_clock.h"
+#include "forms/timer_queue.h"
 #include "wayland/proxy.h"
 #include "wayland/session.h"
 
+#include <optional>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
@@ -20,7 +27,8 @@ namespace wayland {
 
 class Seat {
 public:
-    explicit Seat(Session& session);
+    // Repeated keys run on timers, fired by the backend's loop.
+    Seat(Session& session, forms::TimerQueue& timers);
     ~Seat();
     Seat(const Seat&) = delete;
     Seat& operator=(const Seat&) = delete;
@@ -48,6 +56,9 @@ private:
 
     static void Keymap(void* data, wl_keyboard* keyboard, std::uint32_t format, std::int32_t fd,
                        std::uint32_t size);
+    // The keymap's file holds the size announced, which is within reason;
+    // else says so on stderr.
+    static bool KeymapFits(int fd, std::uint32_t size);
     static void KeyboardEnter(void* data, wl_keyboard* keyboard, std::uint32_t serial,
                               wl_surface* surface, wl_array* keys);
     static void KeyboardLeave(void* data, wl_keyboard* keyboard, std::uint32_t serial,
@@ -57,9 +68,22 @@ private:
     static void KeyModifiers(void* data, wl_keyboard* keyboard, std::uint32_t serial,
                              std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                              std::uint32_t group);
-    static void RepeatInfo(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+    static void RepeatInfo(void* data, wl_keyboard* keyboard, std::int32_t rate,
+                           std::int32_t delay);
+
+    static void TouchDown(void* data, wl_touch* touch, std::uint32_t serial, std::uint32_t time,
+                          wl_surface* surface, std::int32_t id, wl_fixed_t x, wl_fixed_t y);
+    static void TouchUp(void* data, wl_touch* touch, std::uint32_t serial, std::uint32_t time,
+                        std::int32_t id);
+    static void TouchMotion(void* data, wl_touch* touch, std::uint32_t time, std::int32_t id,
+                            wl_fixed_t x, wl_fixed_t y);
+    static void TouchFrame(void*, wl_touch*) {}
+    static void TouchCancel(void* data, wl_touch* touch);
 
     void UpdateDevices(std::uint32_t caps);
+    void UpdatePointer(bool present);
+    void UpdateKeyboard(bool present);
+    void UpdateTouch(bool present);
     void SetPointerPosition(wl_fixed_t x, wl_fixed_t y);
     void LoadCursor();
     void ShowCursor(std::uint32_t serial);
@@ -68,11 +92,23 @@ private:
     bool EnsureKeymap();
     forms::Modifiers CurrentModifiers();
     WaylandWindow* PointerWindow() const;
+    WaylandWindow* KeyboardWindow() const;
+    // Tells the key's press or release to the window with the keyboard focus.
+    void DeliverKey(std::uint32_t key, bool pressed);
+    void StartRepeat(std::uint32_t key);
+    void StopRepeat();
+    void RepeatKey();
+    // The first finger: where it is on which surface, in pixels.
+    void MoveTouch(wl_fixed_t x, wl_fixed_t y);
+    void EndTouch();
 
     Session& session_;
     Owned<wl_seat> seat_;
     Owned<wl_pointer> pointer_;
     Owned<wl_keyboard> keyboard_;
+    Owned<wl_touch> touch_;
+    // Where the compositor draws the cursor by name, no theme is loaded.
+    Owned<wp_cursor_shape_device_v1> cursorShape_;
     bool cursorLoaded_ = false;
     Owned<wl_cursor_theme> cursorTheme_;
     Owned<wl_surface> cursorSurface_;
@@ -103,6 +139,26 @@ private:
     bool rightHeld_ = false;
     bool middleHeld_ = false;
     forms::ServerClock clock_;
+
+    forms::TimerQueue& timers_;
+    // As the compositor last said; until it says (seats before version 4),
+    // what an X server does by default.
+    struct RepeatSettings {
+        int ratePerSecond = 25; // 0: keys do not repeat
+        int delayMs = 600;
+    } repeatInfo_;
+    std::optional<std::uint32_t> repeatingKey_; // evdev code of the held key
+    forms::TimerQueue::TimerId repeatTimer_ = 0;
+
+    // Only the first finger down counts, until it lifts.
+    struct TouchPoint {
+        std::int32_t id = 0;
+        wl_surface* surface = nullptr;
+        int x = 0; // pixels, in the surface
+        int y = 0;
+        std::uint32_t time = 0; // of its last event, for a cancel's release
+    };
+    std::optional<TouchPoint> touchPoint_;
 };
 
 } // namespace wayland

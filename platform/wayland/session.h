@@ -8,36 +8,29 @@
 
 #include <deque>
 #include <exception>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 #include <wayland-client.h>
 
-#ifdef SWIVLET_HAVE_LIBDECOR
-#include <libdecor.h>
-#endif
-
 namespace wayland {
 
 class WaylandWindow;
 
-#ifdef SWIVLET_HAVE_LIBDECOR
-struct LibdecorRelease {
-    void operator()(libdecor* context) const {
-        if (context) {
-            libdecor_unref(context);
-        }
-    }
+// libdecor and its context, loaded when a window first needs it
+// (toplevel_role.cpp).
+struct DecorContext;
+struct DecorContextRelease {
+    void operator()(DecorContext* context) const;
 };
-#endif
 
 struct Session {
     Display display;
     // Every window drawn at this scale; design sizes scale with it.
     int scale = display.Scale();
-#ifdef SWIVLET_HAVE_LIBDECOR
-    std::unique_ptr<libdecor, LibdecorRelease> decor;
-#endif
+    std::unique_ptr<DecorContext, DecorContextRelease> decor;
+    bool decorUnavailable = false; // tried once, and said why
     // Our surfaces; the seat hears of decoration surfaces too and ignores them.
     std::unordered_map<wl_surface*, WaylandWindow*> windows;
     std::vector<WaylandWindow*> order; // in the order they were made

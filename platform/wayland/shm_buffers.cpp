@@ -1,8 +1,10 @@
 #include "wayland/shm_buffers.h"
 
 #include "forms/backend.h"
+#include "wayland/bounds.h"
 
 #include <algorithm>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,9 +23,16 @@ struct FileDescriptor {
 } // namespace
 
 ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, std::function<void()> released)
-    : width_(width), height_(height),
-      size_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4),
+    : width_(width), height_(height), size_(static_cast<std::uint64_t>(std::max(width, 0)) *
+                                            static_cast<std::uint64_t>(std::max(height, 0)) * 4),
       released_(std::move(released)) {
+    // The window bounds its size; this is the last guard before the 32-bit
+    // pool size of the protocol.
+    if (width <= 0 || height <= 0 || width > kMaxBufferSide || height > kMaxBufferSide ||
+        size_ > static_cast<std::uint64_t>(kMaxBufferBytes)) {
+        throw forms::BackendError("a Wayland window's buffer of " + std::to_string(width) + " x " +
+                                  std::to_string(height) + " pixels is past the limits");
+    }
     const FileDescriptor memory{memfd_create("swivlet-frame", MFD_CLOEXEC)};
     if (memory.fd < 0 || ftruncate(memory.fd, static_cast<off_t>(size_)) != 0) {
         throw forms::BackendError("cannot make a shared-memory buffer for a Wayland window");

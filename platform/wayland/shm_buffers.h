@@ -36,7 +36,7 @@ private:
 
     int width_;
     int height_;
-    std::size_t size_;
+    std::uint64_t size_;
     void* pixels_ = nullptr;
     Owned<wl_buffer> buffer_;
     std::function<void()> released_;

@@ -1,8 +1,10 @@
 #pragma once
 // The role of a top-level window's surface: an xdg_toplevel that asks for
 // server-side decorations through xdg-decoration where the compositor offers
-// it; else decorated by libdecor where it is there (it draws its own title
-// bar where the compositor draws none); else a bare xdg_toplevel.
+// it; decorated by libdecor, loaded then, where the compositor answers that
+// the client is to draw them or offers no xdg-decoration (libdecor draws its
+// own title bar where the compositor draws none); else a bare xdg_toplevel.
+// Every role gives the shell its title and app id before the first frame.
 
 #include "wayland/session.h"
 

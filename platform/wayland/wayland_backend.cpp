@@ -18,7 +18,7 @@ class WaylandBackend final : public forms::WindowSystemBackend {
 public:
     // No round trip of its own: the seat's devices and keymap arrive while
     // Run waits for the first configure.
-    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_) {}
+    WaylandBackend() : session_(std::make_shared<Session>()), seat_(*session_, Timers()) {}
 
     std::unique_ptr<forms::BackendWindow> CreateWindow(const forms::WindowParams& params,
                                                        forms::WindowListener& listener) override {

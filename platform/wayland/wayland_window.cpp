@@ -2,6 +2,7 @@
 
 #include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
+#include "wayland/bounds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -91,7 +92,8 @@ void WaylandWindow::MakeImage(SIZE size) {
 
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
     const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    return forms::WindowClientSizeIn(bounds, frame, forms::kMostImageWindowSide);
+    const SIZE size = forms::ClientSizeIn(bounds, frame);
+    return BoundedClientSize(size.cx, size.cy, session_->scale);
 }
 
 WaylandWindow* WaylandWindow::Toplevel() {
@@ -295,8 +297,18 @@ void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     const bool first = !configured_;
     configured_ = true;
     if (logicalSize) {
-        const SIZE asked{logicalSize->cx * session_->scale, logicalSize->cy * session_->scale};
-        if (AdoptSize(asked)) {
+        // A size past the buffer limits keeps the window at the largest within
+        // them; the compositor may show it smaller than it asked.
+        const std::int64_t scale = session_->scale;
+        const SIZE kept =
+            BoundedClientSize(logicalSize->cx * scale, logicalSize->cy * scale, session_->scale);
+        const bool bounded =
+            kept.cx != logicalSize->cx * scale || kept.cy != logicalSize->cy * scale;
+        if (bounded && toplevel_) {
+            // The decorations and window geometry follow the size kept.
+            toplevel_->SetContentSize(Logical(kept.cx), Logical(kept.cy));
+        }
+        if (AdoptSize(kept)) {
             std::erase(session_->pendingResizes, surface_.get());
             TellResized();
             session_->drawingMayHaveChanged = true;

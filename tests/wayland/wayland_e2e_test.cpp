@@ -269,6 +269,16 @@ TEST_P(OnEachCompositor, TheWaylandBackendIsLoadedOnWaylandOnly) {
     }
 }
 
+// libdecor, and the thirty libraries of its plugin, are loaded only where the
+// compositor draws no title bar: weston offers no xdg-decoration, sway does.
+TEST_P(OnEachCompositor, LibdecorIsLoadedOnlyWhereTheCompositorDrawsNoTitleBar) {
+    Start(SWIVLET_PATH, kSwivletWidth, kSwivletHeight);
+    const bool compositorDrawsTitleBars = dynamic_cast<const SwaySession*>(session_.get());
+    std::ifstream maps("/proc/" + std::to_string(program_->Pid()) + "/maps");
+    const std::string text(std::istreambuf_iterator<char>(maps), {});
+    EXPECT_EQ(text.find("libdecor-0.so") != std::string::npos, !compositorDrawsTitleBars);
+}
+
 // --- Start-up without a compositor -------------------------------------------
 
 struct ForcedCase {
@@ -641,6 +651,30 @@ TEST_P(OnEachCompositor, CapsottaWalksTheFocusWithTabAndClosesFromTheTitleBar) {
     ASSERT_TRUE(status) << "the title bar's close button did not end the program";
     EXPECT_TRUE(status->exited && status->code == 0)
         << status->Describe() << "; it wrote: " << program_->Stderr();
+}
+
+// A held key repeats at the compositor's rate, as on X11: Tab held walks the
+// focus over all three buttons and back. The X server under the compositor
+// repeats nothing, so that every repeat comes from the client.
+TEST_P(OnEachCompositor, CapsottaRepeatsAHeldTab) {
+    const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(session_->X().Connection(), XCB_KB_AUTO_REPEAT_MODE, &off);
+    session_->X().Sync();
+    WaylandDriver& window = Start(CAPSOTTA_PATH, kCapsottaWidth, kCapsottaHeight);
+    const auto focusedOn = [&](const ButtonPlace& b) {
+        return window
+            .WaitForPixels([&](const RgbImage& image) { return FocusMarks(image, b) > 10; })
+            .has_value();
+    };
+    window.Move(20, 200);
+    ASSERT_TRUE(focusedOn(kButton1));
+    session_->X().HoldKey(KeyName::Tab, true);
+    // One press reaches the second button; the third and the first again
+    // take two repeats.
+    EXPECT_TRUE(focusedOn(kButton3)) << "Tab held stopped before the third button";
+    EXPECT_TRUE(focusedOn(kButton1)) << "Tab held stopped before it came round";
+    session_->X().HoldKey(KeyName::Tab, false);
+    EXPECT_TRUE(program_->Running()) << program_->Stderr();
 }
 
 } // namespace
