@@ -3,15 +3,20 @@
 #include "sway_session.h"
 #include "weston_session.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <wayland-client.h>
 
 namespace waylandtest {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The strip of screen below the compositor's window where the pointer
 // waits: a compositor takes pointer input only after the pointer has entered
@@ -25,6 +30,45 @@ std::filesystem::path MakeRuntimeDir(std::string_view name) {
         throw std::runtime_error("cannot make a runtime folder for " + std::string(name));
     }
     return pattern; // mkdtemp makes it 0700, as a runtime folder must be
+}
+
+// Whether the compositor at the socket answers a roundtrip before the
+// deadline; false at once when nothing listens there.
+bool Roundtrip(const std::filesystem::path& socket, Clock::time_point deadline) {
+    const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> display(
+        wl_display_connect(socket.c_str()), wl_display_disconnect);
+    if (!display) {
+        return false;
+    }
+    wl_display* d = display.get();
+    bool answered = false;
+    static constexpr wl_callback_listener kListener{
+        .done = [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+    const std::unique_ptr<wl_callback, decltype(&wl_callback_destroy)> callback(
+        wl_display_sync(d), wl_callback_destroy);
+    wl_callback_add_listener(callback.get(), &kListener, &answered);
+    while (!answered) {
+        if (wl_display_flush(d) < 0 && errno != EAGAIN) {
+            return false;
+        }
+        if (wl_display_prepare_read(d) != 0) {
+            if (wl_display_dispatch_pending(d) < 0) {
+                return false;
+            }
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{wl_display_get_fd(d), POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+            wl_display_cancel_read(d);
+            return false;
+        }
+        if (wl_display_read_events(d) < 0 || wl_display_dispatch_pending(d) < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -88,6 +132,10 @@ bool CompositorSession::ShowsTheBackground() const {
 std::vector<std::string> CompositorSession::ClientEnvironment() const {
     return {"XDG_RUNTIME_DIR=" + runtimeDir_.string(), "WAYLAND_DISPLAY=" + socketName_, "DISPLAY",
             "WAYLAND_SOCKET"};
+}
+
+bool CompositorSession::AnswersARoundtrip(std::chrono::milliseconds patience) const {
+    return !socketName_.empty() && Roundtrip(runtimeDir_ / socketName_, Clock::now() + patience);
 }
 
 x11test::RgbImage CompositorSession::Screenshot() const {

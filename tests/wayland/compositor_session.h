@@ -36,6 +36,9 @@ public:
     // back to X11.
     std::vector<std::string> ClientEnvironment() const;
     const std::string& SocketName() const { return socketName_; }
+    // Whether the compositor answers a Wayland roundtrip on its socket
+    // within the patience: it runs its loop, outputs and shell set up.
+    bool AnswersARoundtrip(std::chrono::milliseconds patience = x11test::kPatience) const;
     x11test::XDisplay& X() const { return *x_; }
     // The whole Xvfb screen: the compositor's window and the strip below it.
     x11test::RgbImage Screenshot() const;

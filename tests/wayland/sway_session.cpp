@@ -1,12 +1,9 @@
 #include "sway_session.h"
 
-#include <cerrno>
 #include <fstream>
-#include <poll.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <unistd.h>
-#include <wayland-client.h>
 
 namespace waylandtest {
 namespace {
@@ -60,45 +57,6 @@ std::optional<std::string> FindWaylandSocket(const std::filesystem::path& runtim
         }
     }
     return std::nullopt;
-}
-
-// Whether the compositor at the socket answers a roundtrip before the
-// deadline: it then runs its loop, with its outputs and shell set up.
-bool AnswersARoundtrip(const std::filesystem::path& socket, Clock::time_point deadline) {
-    const std::unique_ptr<wl_display, decltype(&wl_display_disconnect)> display(
-        wl_display_connect(socket.c_str()), wl_display_disconnect);
-    if (!display) {
-        return false;
-    }
-    wl_display* d = display.get();
-    bool answered = false;
-    static constexpr wl_callback_listener kListener{
-        .done = [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
-    const std::unique_ptr<wl_callback, decltype(&wl_callback_destroy)> callback(
-        wl_display_sync(d), wl_callback_destroy);
-    wl_callback_add_listener(callback.get(), &kListener, &answered);
-    while (!answered) {
-        if (wl_display_flush(d) < 0 && errno != EAGAIN) {
-            return false;
-        }
-        if (wl_display_prepare_read(d) != 0) {
-            if (wl_display_dispatch_pending(d) < 0) {
-                return false;
-            }
-            continue;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{wl_display_get_fd(d), POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
-            wl_display_cancel_read(d);
-            return false;
-        }
-        if (wl_display_read_events(d) < 0 || wl_display_dispatch_pending(d) < 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void HandOver(const std::filesystem::path& path, const std::optional<Identity>& to) {
@@ -157,21 +115,28 @@ void SwaySession::WaitUntilReady(std::chrono::milliseconds timeout) {
     // The socket is there before sway runs its loop; a roundtrip's answer
     // says the loop runs; swaybg painting the background says windows will
     // be shown.
+    // A sway that ended (a refused configuration, no X server) is not
+    // waited for.
+    bool ended = false;
     const bool ready = x11test::WaitUntil(
         [&] {
             if (!CompositorProcess().Running()) {
-                return false;
+                ended = true;
+                return true;
             }
             if (SocketName().empty()) {
                 SetSocketName(FindWaylandSocket(RuntimeDir()).value_or(""));
             }
-            return !SocketName().empty() &&
-                   AnswersARoundtrip(RuntimeDir() / SocketName(), deadline) && ShowsTheBackground();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            return !SocketName().empty() && AnswersARoundtrip(left) && ShowsTheBackground();
         },
         timeout);
-    if (!ready) {
-        CompositorProcess().Kill();
-        throw std::runtime_error("sway did not come up: " + CompositorProcess().Stderr());
+    if (ended || !ready) {
+        const x11test::ExitStatus status = CompositorProcess().Kill();
+        throw std::runtime_error("sway did not come up (" +
+                                 (ended ? status.Describe() : std::string("no answer in time")) +
+                                 "): " + CompositorProcess().Stderr());
     }
 }
 
