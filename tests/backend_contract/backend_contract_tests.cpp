@@ -215,6 +215,22 @@ TYPED_TEST(BackendContract, DrawingOnTheDcShowsAtOnce) {
     EXPECT_EQ(this->D().PixelAt(*window, 5, 5), kRed);
 }
 
+TYPED_TEST(BackendContract, DrawingFlushedOutsideTheLoopShowsEachTime) {
+    if (this->kDeclared.drawingOutsideTheLoop != Can::Yes) {
+        GTEST_SKIP() << "not yet on this backend";
+    }
+    RecordingListener listener;
+    auto window = this->D().ShowTopLevel(Bounds(50, 50, 300, 200), listener);
+    FillClientArea(*window, kWhite);
+    ASSERT_EQ(this->D().PixelAt(*window, 5, 5), kWhite); // the window is found on the screen
+    // More frames than a window keeps buffers for, none with the loop between.
+    const COLORREF frames[] = {kRed, RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0), kBlack};
+    for (const COLORREF colour : frames) {
+        FillClientArea(*window, colour);
+        EXPECT_EQ(this->D().PixelShownWithoutTheLoop(*window, 5, 5), colour);
+    }
+}
+
 TYPED_TEST(BackendContract, ChildOfAnotherBackendsWindowIsRefused) {
     RecordingListener listener;
     EXPECT_THROW(this->D().MakeWindow(Kind::Child, Bounds(0, 0, 10, 10), listener,

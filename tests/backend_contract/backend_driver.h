@@ -35,6 +35,9 @@ struct Declaration {
     // afterwards without an exception. No: there is no window system to
     // take away.
     Can lostConnection = Can::No;
+    // What a window draws and flushes outside Run shows without the loop,
+    // each time: the promise of DC, not an optional hook.
+    Can drawingOutsideTheLoop = Can::Yes;
 };
 
 class BackendDriver {
@@ -76,6 +79,11 @@ public:
     // shows what the window drew there (a window system with a compositor
     // may show it a frame later).
     virtual COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) = 0;
+    // PixelAt without running the backend's loop while it waits, for
+    // drivers whose PixelAt runs it.
+    virtual COLORREF PixelShownWithoutTheLoop(const forms::BackendWindow& window, int x, int y) {
+        return PixelAt(window, x, y);
+    }
     // Where the screen shows the client area's top-left; nothing when the
     // driver cannot tell.
     virtual std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) = 0;

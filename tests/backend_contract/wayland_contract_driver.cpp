@@ -173,6 +173,16 @@ void WaylandContractDriver::AnswerTheCompositor() {
 }
 
 COLORREF WaylandContractDriver::PixelAt(const forms::BackendWindow& window, int x, int y) {
+    return PixelShown(window, x, y, true);
+}
+
+COLORREF WaylandContractDriver::PixelShownWithoutTheLoop(const forms::BackendWindow& window, int x,
+                                                         int y) {
+    return PixelShown(window, x, y, false);
+}
+
+COLORREF WaylandContractDriver::PixelShown(const forms::BackendWindow& window, int x, int y,
+                                           bool answering) {
     // The pointer off the window, so that its cursor covers nothing; then the
     // screen as soon as it shows what the window drew.
     session_->ParkPointer();
@@ -182,7 +192,7 @@ COLORREF WaylandContractDriver::PixelAt(const forms::BackendWindow& window, int 
     x11test::WaitUntil(
         [&] {
             shown = session_->X().Capture(session_->X().Root()).PixelAt(at.x, at.y);
-            if (shown != drawn) {
+            if (shown != drawn && answering) {
                 AnswerTheCompositor();
             }
             return shown == drawn;

@@ -31,13 +31,16 @@ public:
     static bool Required();
     // What the backend does not do yet is declared here alone, to be
     // flipped as it comes: the loop sources beside the compositor's socket
-    // and the activation (the keyboard focus) are yet to come. Where the
-    // compositor put a window no client can learn.
+    // and the activation (the keyboard focus) are yet to come, and so is
+    // drawing that shows outside the loop once the window's buffers are all
+    // busy (see AnswerTheCompositor). Where the compositor put a window no
+    // client can learn.
     static constexpr Declaration kDeclared{
         .loopSources = Can::NotYet,
         .activation = Can::NotYet,
         .clientOrigin = Can::No,
         .lostConnection = Can::Yes,
+        .drawingOutsideTheLoop = Can::NotYet,
     };
 
     explicit WaylandContractDriver(waylandtest::Compositor compositor);
@@ -57,6 +60,7 @@ public:
     void CutConnection() override;
     void DestroyBackend() override { backend_.reset(); }
     COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
+    COLORREF PixelShownWithoutTheLoop(const forms::BackendWindow& window, int x, int y) override;
     std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) override;
 
 private:
@@ -73,6 +77,8 @@ private:
     POINT AwayFrom(POINT at) const;
     // Moves the pointer to a point on the screen and remembers it.
     void PointTo(POINT at);
+    // PixelAt, running the loop while it waits (answering) or not.
+    COLORREF PixelShown(const forms::BackendWindow& window, int x, int y, bool answering);
     // Runs the loop for a moment, so that the backend reads what the
     // compositor sent.
     void AnswerTheCompositor();
