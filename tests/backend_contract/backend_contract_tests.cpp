@@ -505,15 +505,14 @@ TYPED_TEST(BackendContract, ExtremeBoundsMakeWindowsOfASaneSize) {
             RecordingListener listener;
             auto window = this->D().MakeWindow(kind, bounds, listener,
                                                kind == Kind::Child ? parent.get() : nullptr);
-            // Hidden: a window of the most pixels a side shown on a
-            // compositor would copy gigabytes a frame.
+            // Hidden: shown, a window of the most pixels a side would copy
+            // hundreds of megabytes to a compositor with each frame.
             window->SetBounds(extremes[(i + 1) % std::size(extremes)]);
-            for (const SIZE size : {window->ClientSize()}) {
-                EXPECT_GE(size.cx, 0);
-                EXPECT_GE(size.cy, 0);
-                EXPECT_LE(size.cx, kMostSide);
-                EXPECT_LE(size.cy, kMostSide);
-            }
+            const SIZE size = window->ClientSize();
+            EXPECT_GE(size.cx, 0);
+            EXPECT_GE(size.cy, 0);
+            EXPECT_LE(size.cx, kMostSide);
+            EXPECT_LE(size.cy, kMostSide);
             EXPECT_TRUE(window->DC());
         }
     }
