@@ -59,8 +59,8 @@ public:
     // Moves the pointer off every window of the backend.
     virtual void MoveOff() = 0;
     // The window system makes window's top-level window the active one, as
-    // a user's click or a window manager does, or makes none of the
-    // backend's windows active.
+    // a user's click or a window manager does, or (active false) takes the
+    // activation from it: to none, or to a window of the driver's own.
     virtual void Activate(const forms::BackendWindow& window, bool active) = 0;
     // The user asks the window system to close a top-level window.
     virtual void RequestClose(const forms::BackendWindow& window) = 0;

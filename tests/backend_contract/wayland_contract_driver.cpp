@@ -131,11 +131,20 @@ void WaylandContractDriver::PointTo(POINT at) {
 }
 
 void WaylandContractDriver::Activate(const forms::BackendWindow& window, bool active) {
-    // The compositor gives the keyboard to the window clicked; a click on
-    // its desktop, at the output's corner away from the window, takes it
-    // away.
-    const POINT on = OnScreen(window, 0, 0);
-    PointTo(active ? on : AwayFrom(on));
+    // The compositor gives the keyboard to the window clicked. A click on
+    // weston's desktop leaves it where it was; a window newly shown takes
+    // it, on weston and on sway, and so does the driver's own when clicked.
+    const forms::BackendWindow* target = &window;
+    if (!active) {
+        if (!elsewhere_) {
+            elsewhere_ = MakeWindow(forms::WindowParams::Kind::TopLevel, RECT{0, 0, 136, 109},
+                                    nobody_, nullptr, "elsewhere");
+            elsewhere_->Show();
+            return;
+        }
+        target = elsewhere_.get();
+    }
+    PointTo(OnScreen(*target, 0, 0));
     session_->X().PressButton(x11test::MouseButton::Left);
     session_->X().ReleaseButton(x11test::MouseButton::Left);
 }

@@ -58,7 +58,10 @@ public:
     void Activate(const forms::BackendWindow& window, bool active) override;
     void RequestClose(const forms::BackendWindow& window) override;
     void CutConnection() override;
-    void DestroyBackend() override { backend_.reset(); }
+    void DestroyBackend() override {
+        elsewhere_.reset();
+        backend_.reset();
+    }
     COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
     COLORREF PixelShownWithoutTheLoop(const forms::BackendWindow& window, int x, int y) override;
     std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) override;
@@ -86,6 +89,10 @@ private:
     std::unique_ptr<waylandtest::CompositorSession> session_;
     std::vector<std::unique_ptr<x11test::ScopedEnvironment>> environment_;
     std::unique_ptr<forms::Backend> backend_;
+    // A top-level window of the driver's own, which takes the activation
+    // from the others; gone before the backend.
+    forms::WindowListener nobody_;
+    std::unique_ptr<forms::BackendWindow> elsewhere_;
     std::map<const forms::BackendWindow*, Place> places_;
     POINT pointer_{0, 0};
 };
