@@ -2,11 +2,14 @@
 
 #include <cstring>
 #include <cursor-shape-v1-server-protocol.h>
+#include <list>
 #include <stdexcept>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <wayland-server.h>
 #include <xdg-decoration-unstable-v1-server-protocol.h>
 #include <xdg-shell-server-protocol.h>
@@ -56,7 +59,26 @@ std::string ArgumentLetters(const char* signature) {
     return letters;
 }
 
+// A file of the given size, all zeros, to send as a keymap.
+int ZeroFile(std::size_t bytes) {
+    const int fd = memfd_create("test-compositor-keymap", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        throw std::runtime_error("cannot make the keymap's file");
+    }
+    return fd;
+}
+
 } // namespace
+
+void TestCompositor::Fd::Reset(int fd) {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    fd_ = fd;
+}
 
 std::uint32_t TestCompositor::Surface::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= bufferWidth || y >= bufferHeight) {
@@ -92,19 +114,25 @@ struct TestCompositor::Impl {
     };
     struct ClientWatch {
         wl_listener created{};
+        Impl* impl = nullptr;
+    };
+    // A connected client: each needs a listener of its own, as a listener
+    // is on one list at a time.
+    struct ClientEnd {
         wl_listener destroyed{};
         Impl* impl = nullptr;
     };
 
     TestCompositor& owner;
     wl_display* display = nullptr;
+    wl_protocol_logger* logger = nullptr;
     std::vector<std::unique_ptr<Global>> globals;
     std::map<wl_resource*, Object> objects;
     std::map<wl_resource*, SurfaceRecord> surfaces;
     std::map<wl_resource*, Toplevel> toplevels; // by xdg_toplevel
     std::vector<wl_resource*> seats;
     ClientWatch watch;
-    int connected = 0;
+    std::list<ClientEnd> clients;
 
     explicit Impl(TestCompositor& o) : owner(o) {}
 
@@ -154,6 +182,53 @@ struct TestCompositor::Impl {
         if (wl_resource_get_version(output) >= WL_OUTPUT_DONE_SINCE_VERSION) {
             wl_output_send_done(output);
         }
+    }
+
+    // wl_shm is libwayland's own; its requests are seen only as they are
+    // logged, before they are carried out or refused.
+    static void Log(void* data, wl_protocol_logger_type type,
+                    const wl_protocol_logger_message* logged) {
+        if (type != WL_PROTOCOL_LOGGER_REQUEST) {
+            return;
+        }
+        TestCompositor& owner = static_cast<Impl*>(data)->owner;
+        const std::string_view interface = wl_resource_get_class(logged->resource);
+        const std::string_view request = logged->message->name;
+        const wl_argument* arguments = logged->arguments;
+        if (interface == "wl_shm" && request == "create_pool") {
+            owner.poolSizes_.push_back(arguments[2].i);
+        } else if (interface == "wl_shm_pool" && request == "resize") {
+            owner.poolSizes_.push_back(arguments[0].i);
+        } else if (interface == "wl_shm_pool" && request == "create_buffer") {
+            owner.buffersMade_.push_back(
+                BufferMade{arguments[2].i, arguments[3].i, arguments[4].i});
+        }
+    }
+
+    void SendKeymap(wl_resource* keyboard) {
+        const std::optional<Keymap>& keymap = owner.options_.keymap;
+        wl_keyboard_send_keymap(keyboard,
+                                keymap ? WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1
+                                       : WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP,
+                                owner.keymapFile_.Get(), keymap ? keymap->announced : 0);
+    }
+
+    void AckConfigure(wl_resource* surface, std::uint32_t serial) {
+        const auto record = surfaces.find(surface);
+        if (record == surfaces.end() || !record->second.toplevel) {
+            return;
+        }
+        Toplevel& toplevel = toplevels[record->second.toplevel];
+        toplevel.lastAcked = serial;
+        toplevel.buffersSinceAck = 0;
+    }
+
+    // The xdg_toplevel of the only top-level window, null when there is none.
+    wl_resource* OnlyToplevelRole() const {
+        if (toplevels.size() > 1) {
+            throw std::logic_error("the client made more than one top-level window");
+        }
+        return toplevels.empty() ? nullptr : toplevels.begin()->first;
     }
 
     wl_resource* Track(wl_resource* resource) {
@@ -245,6 +320,10 @@ struct TestCompositor::Impl {
             wl_resource* surface = objects[object(1)].surface;
             objects[made[0]].surface = surface;
             surfaces[surface].decoration = made[0];
+        } else if (interface == "xdg_surface" && request == "ack_configure") {
+            AckConfigure(objects[resource].surface, arguments[0].u);
+        } else if (interface == "wl_seat" && request == "get_keyboard") {
+            SendKeymap(made[0]);
         } else if (interface == "wp_cursor_shape_device_v1" && request == "set_shape") {
             owner.cursorShape_ = arguments[1].u;
         } else if (interface == "wl_pointer" && request == "set_cursor") {
@@ -273,43 +352,49 @@ struct TestCompositor::Impl {
         }
     }
 
-    // The first commit of a role's surface, which carries no buffer, asks
-    // for the first configure.
-    void ConfigureRole(SurfaceRecord& record) {
-        record.roleConfigured = true;
-        if (record.decoration) {
+    // A configure of the role's surface: the first answers the commit that
+    // carries no buffer, and the decoration's mode comes with it.
+    std::uint32_t ConfigureRole(SurfaceRecord& record, std::int32_t width, std::int32_t height) {
+        if (!record.roleConfigured && record.decoration) {
             const std::uint32_t mode = owner.options_.decorations == Decorations::ClientSide
                                            ? ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE
                                            : ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
             zxdg_toplevel_decoration_v1_send_configure(record.decoration, mode);
         }
+        record.roleConfigured = true;
+        const std::uint32_t serial = owner.NextSerial();
         if (record.toplevel) {
             wl_array states;
             wl_array_init(&states);
-            xdg_toplevel_send_configure(record.toplevel, 0, 0, &states);
+            xdg_toplevel_send_configure(record.toplevel, width, height, &states);
             wl_array_release(&states);
-            toplevels[record.toplevel].configured = true;
+            Toplevel& toplevel = toplevels[record.toplevel];
+            toplevel.configured = true;
+            toplevel.lastConfigure = serial;
         } else if (record.popup) {
             xdg_popup_send_configure(record.popup, 0, 0, 100, 40);
         }
-        xdg_surface_send_configure(record.xdgSurface, owner.NextSerial());
+        xdg_surface_send_configure(record.xdgSurface, serial);
+        return serial;
     }
 
     static void ClientCreated(wl_listener* listener, void* data) {
         ClientWatch* w = wl_container_of(listener, w, created);
-        ++w->impl->connected;
-        wl_client_add_destroy_listener(static_cast<wl_client*>(data), &w->destroyed);
+        ClientEnd& end = w->impl->clients.emplace_back();
+        end.impl = w->impl;
+        end.destroyed.notify = &Impl::ClientDestroyed;
+        wl_client_add_destroy_listener(static_cast<wl_client*>(data), &end.destroyed);
     }
     static void ClientDestroyed(wl_listener* listener, void*) {
-        ClientWatch* w = wl_container_of(listener, w, destroyed);
-        --w->impl->connected;
+        ClientEnd* end = wl_container_of(listener, end, destroyed);
         wl_list_remove(&listener->link);
-        wl_list_init(&listener->link);
+        end->impl->clients.remove_if([end](const ClientEnd& kept) { return &kept == end; });
     }
 };
 
 TestCompositor::TestCompositor(Options options)
     : options_(options), runtimeDir_(MakeRuntimeDir()), socketName_("test-compositor"),
+      keymapFile_(ZeroFile(options.keymap ? options.keymap->fileBytes : 0)),
       impl_(std::make_unique<Impl>(*this)) {
     Impl& impl = *impl_;
     impl.display = wl_display_create();
@@ -320,8 +405,8 @@ TestCompositor::TestCompositor(Options options)
     }
     impl.watch.impl = &impl;
     impl.watch.created.notify = &Impl::ClientCreated;
-    impl.watch.destroyed.notify = &Impl::ClientDestroyed;
     wl_display_add_client_created_listener(impl.display, &impl.watch.created);
+    impl.logger = wl_display_add_protocol_logger(impl.display, &Impl::Log, &impl);
     wl_display_init_shm(impl.display);
     impl.AddGlobal(&wl_compositor_interface, 4);
     impl.AddGlobal(&wl_subcompositor_interface, 1);
@@ -340,6 +425,9 @@ TestCompositor::~TestCompositor() {
     // Destroying the display ends the clients and their resources, which
     // the records hear of.
     wl_display_destroy_clients(impl_->display);
+    if (impl_->logger) {
+        wl_protocol_logger_destroy(impl_->logger);
+    }
     wl_display_destroy(impl_->display);
     std::error_code ignored;
     std::filesystem::remove_all(runtimeDir_, ignored);
@@ -348,6 +436,24 @@ TestCompositor::~TestCompositor() {
 std::vector<std::string> TestCompositor::ClientEnvironment() const {
     return {"XDG_RUNTIME_DIR=" + runtimeDir_.string(), "WAYLAND_DISPLAY=" + socketName_, "DISPLAY",
             "WAYLAND_SOCKET", "SWIVLET_BACKEND=wayland"};
+}
+
+int TestCompositor::ConnectClient() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        throw std::runtime_error("cannot make a socket pair for the test compositor's client");
+    }
+    clientEnd_.Reset(ends[1]);
+    if (!wl_client_create(impl_->display, ends[0])) {
+        close(ends[0]);
+        clientEnd_.Reset();
+        throw std::runtime_error("cannot make the test compositor's client");
+    }
+    return clientEnd_.Get();
+}
+
+void TestCompositor::CloseClientEnd() {
+    clientEnd_.Reset();
 }
 
 bool TestCompositor::WaitFor(const std::function<bool()>& condition,
@@ -370,6 +476,7 @@ bool TestCompositor::WaitFor(const std::function<bool()>& condition,
 
 void TestCompositor::Commit(wl_resource* surface) {
     Impl::SurfaceRecord& record = impl_->surfaces[surface];
+    bool newBuffer = false;
     if (record.pendingAttach) {
         record.pendingAttach = false;
         Surface& shown = record.shown;
@@ -395,6 +502,7 @@ void TestCompositor::Commit(wl_resource* surface) {
             }
             wl_buffer_send_release(buffer);
             record.pendingBuffer = nullptr;
+            newBuffer = true;
         }
     }
     record.shown.bufferScale = record.pendingScale;
@@ -404,8 +512,16 @@ void TestCompositor::Commit(wl_resource* surface) {
         wl_callback_send_done(callback, time_ += 16);
         wl_resource_destroy(callback);
     }
-    if (record.xdgSurface && !record.roleConfigured && record.shown.bufferWidth == 0) {
-        impl_->ConfigureRole(record);
+    if (record.toplevel) {
+        Toplevel& toplevel = impl_->toplevels[record.toplevel];
+        toplevel.committed = true;
+        if (newBuffer && toplevel.lastAcked == toplevel.lastConfigure) {
+            ++toplevel.buffersSinceAck;
+        }
+    }
+    if (options_.configuresFirst && record.xdgSurface && !record.roleConfigured &&
+        record.shown.bufferWidth == 0) {
+        impl_->ConfigureRole(record, 0, 0);
     }
     if (record.toplevel && record.shown.bufferWidth > 0) {
         Toplevel& toplevel = impl_->toplevels[record.toplevel];
@@ -424,6 +540,11 @@ const TestCompositor::Toplevel* TestCompositor::MappedToplevel() const {
         }
     }
     return nullptr;
+}
+
+const TestCompositor::Toplevel* TestCompositor::OnlyToplevel() const {
+    wl_resource* role = impl_->OnlyToplevelRole();
+    return role ? &impl_->toplevels.at(role) : nullptr;
 }
 
 const TestCompositor::Surface* TestCompositor::SurfaceOf(wl_resource* surface) const {
@@ -458,7 +579,23 @@ int TestCompositor::Devices(const std::string& interface) const {
 }
 
 bool TestCompositor::ClientConnected() const {
-    return impl_->connected > 0;
+    return !impl_->clients.empty();
+}
+
+std::uint32_t TestCompositor::Configure(std::int32_t width, std::int32_t height) {
+    wl_resource* role = impl_->OnlyToplevelRole();
+    const auto record =
+        role ? impl_->surfaces.find(impl_->toplevels.at(role).surface) : impl_->surfaces.end();
+    if (record == impl_->surfaces.end() || !record->second.xdgSurface) {
+        throw std::logic_error("configure before the client made its top-level window");
+    }
+    return impl_->ConfigureRole(record->second, width, height);
+}
+
+void TestCompositor::Close() {
+    if (wl_resource* role = impl_->OnlyToplevelRole()) {
+        xdg_toplevel_send_close(role);
+    }
 }
 
 void TestCompositor::PointerEnter(int x, int y) {
@@ -492,6 +629,22 @@ void TestCompositor::TouchUp(std::int32_t id) {
     }
     wl_touch_send_up(touch, NextSerial(), time_ += 10, id);
     wl_touch_send_frame(touch);
+}
+
+void TestCompositor::PressKey(std::uint32_t evdevCode) {
+    const Toplevel* toplevel = OnlyToplevel();
+    wl_resource* keyboard = DeviceOf("wl_keyboard");
+    if (!toplevel || !keyboard) {
+        throw std::logic_error("no window or no keyboard to enter it");
+    }
+    wl_array keys;
+    wl_array_init(&keys);
+    wl_keyboard_send_enter(keyboard, NextSerial(), toplevel->surface, &keys);
+    wl_array_release(&keys);
+    wl_keyboard_send_key(keyboard, NextSerial(), time_ += 10, evdevCode,
+                         WL_KEYBOARD_KEY_STATE_PRESSED);
+    wl_keyboard_send_key(keyboard, NextSerial(), time_ += 10, evdevCode,
+                         WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
 void TestCompositor::RemoveSeatDevices() {
