@@ -1,6 +1,7 @@
 #include "startup/accessibility_loader.h"
 
 #include "accessibility/accessibility.h"
+#include "startup/library_beside.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -225,15 +226,6 @@ bool LauncherOnSessionBus() {
 
 #endif
 
-// The layer lives beside this library, in the build tree and installed.
-std::filesystem::path LayerPath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void*>(&LoadAccessibility), &info) || !info.dli_fname) {
-        return {};
-    }
-    return std::filesystem::path(info.dli_fname).parent_path() / kLayerFile;
-}
-
 } // namespace
 
 bool AccessibilityBusAnnounced() {
@@ -248,17 +240,13 @@ void LoadAccessibility(TApplication& application) {
     if (!AccessibilityBusAnnounced()) {
         return;
     }
-    const std::filesystem::path path = LayerPath();
-    if (path.empty()) {
-        return;
-    }
     // Never closed: GLib and its types cannot be unloaded.
-    void* layer = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!layer) {
+    const LibraryBeside layer = LoadLibraryBeside(kLayerFile);
+    if (!layer.handle) {
         return;
     }
     if (auto start =
-            reinterpret_cast<AccessibilityStart>(dlsym(layer, kAccessibilityStartSymbol))) {
+            reinterpret_cast<AccessibilityStart>(dlsym(layer.handle, kAccessibilityStartSymbol))) {
         start(&application);
     }
 }

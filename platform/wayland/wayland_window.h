@@ -16,6 +16,8 @@
 // subsurfaces, so a child's new image shows with its root's commit.
 
 #include "forms/backend.h"
+#include "forms/owned_dc.h"
+#include "gdi/cairo_handles.h"
 #include "wayland/guarded_listener.h"
 #include "wayland/proxy.h"
 #include "wayland/session.h"
@@ -37,7 +39,7 @@ public:
     WaylandWindow(const WaylandWindow&) = delete;
     WaylandWindow& operator=(const WaylandWindow&) = delete;
 
-    HDC DC() override { return dc_.dc; }
+    HDC DC() override { return dc_.Get(); }
     void Show() override;
     void Hide() override;
     void SetTitle(std::string_view utf8) override;
@@ -63,10 +65,6 @@ public:
 
 private:
     using Kind = forms::WindowParams::Kind;
-    struct DcHandle {
-        HDC dc{};
-        ~DcHandle();
-    };
     struct PopupRole {
         Owned<xdg_surface> xdgSurface;
         Owned<xdg_popup> popup;
@@ -117,9 +115,8 @@ private:
     Owned<wl_subsurface> subsurface_;
     std::unique_ptr<ToplevelRole> toplevel_;
     std::optional<PopupRole> popup_;
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image_{
-        nullptr, &cairo_surface_destroy};
-    DcHandle dc_;
+    gdi::CairoSurface image_;
+    forms::OwnedDc dc_;
     ShmBuffers buffers_;
     bool shown_ = false;
     bool configured_ = false;  // the compositor let the role show a buffer
