@@ -1,7 +1,17 @@
 #pragma once
 // The seam between the class library and a window system. The class library
 // knows windows only through these three interfaces; platform/x11 implements
-// them on an X server, platform/offscreen in memory for tests.
+// them on an X server, platform/wayland on a Wayland compositor (a library
+// of its own, loaded only when chosen), platform/offscreen in memory for
+// tests.
+//
+// "The screen" is what the window system lets a client know of it. On X11
+// it is the X screen, its size in pixels. A Wayland client learns neither
+// the screen's size nor where its windows are: there the screen is the
+// coordinates of the top-level window under the pointer (PointerOnScreen
+// is the pointer in them, a popup's bounds are placed in them), ScreenBounds
+// is -2^20..2^20 each way, wide enough that nothing placed in it is moved,
+// and the compositor keeps popups on the real screen itself.
 //
 // Contract, in the order things happen:
 //  - TApplication asks the installed BackendFactory for a Backend when the
@@ -29,7 +39,10 @@
 //  - BackendError is the window system's failure, never the caller's: it
 //    cannot be reached, it went away, or it gave no window or context.
 // One contract suite (tests/backend_contract) holds every backend to this;
-// a new backend is done when it passes it.
+// a new backend is done when it passes it. The hooks that default to
+// "cannot" (AddLoopSource, ActivationChanged, ClientOriginOnScreen, Frame)
+// are declared by each backend's driver there, and the suite holds the
+// backend to what its driver declares.
 
 #include "forms/loop_source.h"
 #include "gdi/gdi.h"

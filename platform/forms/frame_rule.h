@@ -26,6 +26,10 @@ ClientArea ClientAreaIn(const RECT& outer, const RECT& frame);
 // SIZE holds.
 SIZE ClientSizeIn(const RECT& outer, const RECT& frame);
 
+// The longest side a native window has on any backend: X's protocol holds
+// sides to 16 bits, and cairo makes no larger image either.
+inline constexpr LONG kMostWindowSide = 32767;
+
 // The outer size that a client size takes with the frame around it.
 SIZE OuterSizeFor(int clientWidth, int clientHeight, const RECT& frame);
 

@@ -30,4 +30,11 @@ TranslatedKey KeyFromKeysym(std::uint32_t keysym) {
     }
 }
 
+KeyEvent KeyEventFor(std::uint32_t keysym, const Modifiers& held) {
+    const TranslatedKey translated = KeyFromKeysym(keysym);
+    KeyEvent event{.key = translated.key, .modifiers = held};
+    event.modifiers.shift = held.shift || translated.forcesShift;
+    return event;
+}
+
 } // namespace forms

@@ -17,4 +17,8 @@ struct TranslatedKey {
 };
 TranslatedKey KeyFromKeysym(std::uint32_t keysym);
 
+// The key event for a keysym pressed or released with the modifiers held:
+// its key, and the modifiers with shift added where the keysym forces it.
+KeyEvent KeyEventFor(std::uint32_t keysym, const Modifiers& held);
+
 } // namespace forms

@@ -90,7 +90,11 @@ void OffscreenWindow::ReleaseSurface() {
 }
 
 SIZE OffscreenWindow::ClientSizeFor(const RECT& bounds) const {
-    return forms::ClientSizeIn(bounds, Frame());
+    // A window in memory is an image of its size: no side longer than the
+    // widest screens, so that the image stays within 256 MiB.
+    constexpr LONG kMostSide = 8192;
+    const SIZE size = forms::ClientSizeIn(bounds, Frame());
+    return SIZE{std::min(size.cx, kMostSide), std::min(size.cy, kMostSide)};
 }
 
 std::optional<POINT> OffscreenWindow::ClientOriginOnScreen() const {

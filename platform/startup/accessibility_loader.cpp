@@ -1,6 +1,7 @@
 #include "startup/accessibility_loader.h"
 
 #include "accessibility/accessibility.h"
+#include "startup/library_beside.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,66 @@ private:
     void* handle_;
 };
 
+// A session bus that takes the connection and never answers must not hold
+// the program: each call waits this long at most (libdbus's own default is
+// 25 s), and no answer counts as no launcher.
+constexpr int kBusAnswerMs = 1000;
+
+// Asks the bus daemon itself: Hello first (the daemon answers nothing
+// else before it), then NameHasOwner. Each call bounded by kBusAnswerMs.
+class BusQuestion {
+public:
+    explicit BusQuestion(const DbusLibrary& dbus)
+        : newCall_(
+              dbus.Find<decltype(&dbus_message_new_method_call)>("dbus_message_new_method_call")),
+          appendArgs_(dbus.Find<decltype(&dbus_message_append_args)>("dbus_message_append_args")),
+          getArgs_(dbus.Find<decltype(&dbus_message_get_args)>("dbus_message_get_args")),
+          unrefMessage_(dbus.Find<decltype(&dbus_message_unref)>("dbus_message_unref")),
+          call_(dbus.Find<decltype(&dbus_connection_send_with_reply_and_block)>(
+              "dbus_connection_send_with_reply_and_block")) {}
+
+    bool Usable() const { return newCall_ && appendArgs_ && getArgs_ && unrefMessage_ && call_; }
+
+    bool NameHasOwner(DBusConnection* connection, const char* name, DBusError* error) const {
+        DBusMessage* hello = Ask(connection, "Hello", nullptr, error);
+        if (!hello) {
+            return false;
+        }
+        unrefMessage_(hello);
+        DBusMessage* reply = Ask(connection, "NameHasOwner", name, error);
+        if (!reply) {
+            return false;
+        }
+        dbus_bool_t owned = false;
+        const bool read = getArgs_(reply, error, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) != 0;
+        unrefMessage_(reply);
+        return read && owned;
+    }
+
+private:
+    DBusMessage* Ask(DBusConnection* connection, const char* method, const char* argument,
+                     DBusError* error) const {
+        DBusMessage* call = newCall_("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method);
+        if (!call) {
+            return nullptr;
+        }
+        if (argument && !appendArgs_(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
+            unrefMessage_(call);
+            return nullptr;
+        }
+        DBusMessage* reply = call_(connection, call, kBusAnswerMs, error);
+        unrefMessage_(call);
+        return reply;
+    }
+
+    decltype(&dbus_message_new_method_call) newCall_;
+    decltype(&dbus_message_append_args) appendArgs_;
+    decltype(&dbus_message_get_args) getArgs_;
+    decltype(&dbus_message_unref) unrefMessage_;
+    decltype(&dbus_connection_send_with_reply_and_block) call_;
+};
+
 // Whether the bus launcher is on the session bus: where the accessibility
 // bus is announced when there is no X server to carry the root property (a
 // Wayland session). Only asked, never started: its name has an owner.
@@ -139,18 +200,17 @@ bool LauncherOnSessionBus() {
     const auto errorFree = dbus.Find<decltype(&dbus_error_free)>("dbus_error_free");
     const auto connect =
         dbus.Find<decltype(&dbus_connection_open_private)>("dbus_connection_open_private");
-    const auto hello = dbus.Find<decltype(&dbus_bus_register)>("dbus_bus_register");
-    const auto hasOwner = dbus.Find<decltype(&dbus_bus_name_has_owner)>("dbus_bus_name_has_owner");
     const auto disconnect = dbus.Find<decltype(&dbus_connection_close)>("dbus_connection_close");
     const auto unref = dbus.Find<decltype(&dbus_connection_unref)>("dbus_connection_unref");
-    if (!errorInit || !errorFree || !connect || !hello || !hasOwner || !disconnect || !unref) {
+    const BusQuestion question(dbus);
+    if (!errorInit || !errorFree || !connect || !disconnect || !unref || !question.Usable()) {
         return false;
     }
     DBusError error;
     errorInit(&error);
     bool owned = false;
     if (DBusConnection* connection = connect(address->c_str(), &error)) {
-        owned = hello(connection, &error) && hasOwner(connection, kBusLauncherName, &error);
+        owned = question.NameHasOwner(connection, kBusLauncherName, &error);
         disconnect(connection);
         unref(connection);
     }
@@ -166,15 +226,6 @@ bool LauncherOnSessionBus() {
 
 #endif
 
-// The layer lives beside this library, in the build tree and installed.
-std::filesystem::path LayerPath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<const void*>(&LoadAccessibility), &info) || !info.dli_fname) {
-        return {};
-    }
-    return std::filesystem::path(info.dli_fname).parent_path() / kLayerFile;
-}
-
 } // namespace
 
 bool AccessibilityBusAnnounced() {
@@ -189,17 +240,13 @@ void LoadAccessibility(TApplication& application) {
     if (!AccessibilityBusAnnounced()) {
         return;
     }
-    const std::filesystem::path path = LayerPath();
-    if (path.empty()) {
-        return;
-    }
     // Never closed: GLib and its types cannot be unloaded.
-    void* layer = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!layer) {
+    const LibraryBeside layer = LoadLibraryBeside(kLayerFile);
+    if (!layer.handle) {
         return;
     }
     if (auto start =
-            reinterpret_cast<AccessibilityStart>(dlsym(layer, kAccessibilityStartSymbol))) {
+            reinterpret_cast<AccessibilityStart>(dlsym(layer.handle, kAccessibilityStartSymbol))) {
         start(&application);
     }
 }

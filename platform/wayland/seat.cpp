@@ -437,11 +437,7 @@ void Seat::DeliverKey(std::uint32_t key, bool pressed) {
     }
     // Evdev codes are X keycodes less 8.
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyState_.get(), key + 8);
-    const forms::TranslatedKey translated = forms::KeyFromKeysym(keysym);
-    forms::KeyEvent event;
-    event.key = translated.key;
-    event.modifiers = CurrentModifiers();
-    event.modifiers.shift = event.modifiers.shift || translated.forcesShift;
+    const forms::KeyEvent event = forms::KeyEventFor(keysym, CurrentModifiers());
     session_.drawingMayHaveChanged = true;
     if (pressed) {
         window->Listener().KeyPressed(event);

@@ -1,7 +1,7 @@
 #include "wayland/wayland_backend.h"
 
 #include "forms/mul_div.h"
-#include "forms/timer_queue.h"
+#include "forms/window_system_backend.h"
 #include "wayland/seat.h"
 #include "wayland/session.h"
 #include "wayland/wayland_window.h"
@@ -106,12 +106,12 @@ private:
     std::optional<std::uint64_t> due_;
 };
 
-class WaylandBackend final : public forms::Backend {
+class WaylandBackend final : public forms::WindowSystemBackend {
 public:
     // No round trip of its own: the seat's devices and keymap arrive while
     // Run waits for the first configure.
     WaylandBackend()
-        : session_(std::make_shared<Session>()), seat_(*session_, timers_), socket_(Display()) {
+        : session_(std::make_shared<Session>()), seat_(*session_, Timers()), socket_(Display()) {
         sources_.Add(socket_);
         session_->display.OnOutputsChanged(
             [session = session_.get()] { FollowCompositorScale(*session); });
@@ -136,32 +136,15 @@ public:
 
     POINT PointerOnScreen() const override { return seat_.PointerInToplevel(); }
 
-    std::uint64_t NowMs() const override { return forms::SteadyClockMs(); }
-
-    TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
-        return timers_.StartAfter(NowMs(), delayMs, std::move(callback));
-    }
-
-    void StopTimer(TimerId id) override { timers_.Stop(id); }
-
-    // Quit before Run makes Run return at once; either way Run clears it.
     void Run() override {
-        struct ClearQuit {
-            bool& quit;
-            ~ClearQuit() { quit = false; }
-        } clearQuit{quitRequested_};
         // While it runs, windows leave drawing to their frame callbacks.
         struct Running {
             bool& running;
             bool before;
             ~Running() { running = before; }
         } running{session_->running, std::exchange(session_->running, true)};
-        while (!quitRequested_) {
-            RunOnce();
-        }
+        WindowSystemBackend::Run();
     }
-
-    void Quit() override { quitRequested_ = true; }
 
     bool AddLoopSource(forms::LoopSource& source) override {
         AddForeignSource(source);
@@ -177,14 +160,14 @@ private:
     // A due timer, the owed exposes, then whatever the compositor sent; the
     // windows are presented after each, so drawing shows with the next
     // compositor frame (at once when none is pending).
-    void RunOnce() {
+    void RunOnce() override {
         session_->display.ThrowIfBroken();
-        if (auto callback = timers_.TakeDue(NowMs())) {
+        if (auto callback = TakeDueTimer()) {
             session_->drawingMayHaveChanged = true;
             (*callback)();
             PresentAll();
         }
-        if (quitRequested_) {
+        if (QuitRequested()) {
             return;
         }
         const bool rescaled = TellScaleChanged();
@@ -238,7 +221,7 @@ private:
 
     bool TellExposes() {
         bool told = false;
-        while (!session_->pendingResizes.empty() && !quitRequested_) {
+        while (!session_->pendingResizes.empty() && !QuitRequested()) {
             wl_surface* surface = session_->pendingResizes.front();
             session_->pendingResizes.pop_front();
             if (WaylandWindow* window = session_->Find(surface)) {
@@ -247,7 +230,7 @@ private:
                 told = true;
             }
         }
-        while (!session_->pendingExposes.empty() && !quitRequested_) {
+        while (!session_->pendingExposes.empty() && !QuitRequested()) {
             wl_surface* surface = session_->pendingExposes.front();
             session_->pendingExposes.pop_front();
             if (WaylandWindow* window = session_->Find(surface)) {
@@ -338,15 +321,6 @@ private:
                                     [&](const ForeignSource& f) { return &f.Inner() == &source; });
     }
 
-    std::optional<Milliseconds> TimeToNextTimer() const {
-        const auto due = timers_.NextDueMs();
-        if (!due) {
-            return std::nullopt;
-        }
-        const std::uint64_t now = NowMs();
-        return Milliseconds(*due > now ? *due - now : 0);
-    }
-
     // Drawing done in a handler reaches the compositor before the next wait,
     // or waits for the frame callback of the window's tree.
     void PresentAll() {
@@ -360,14 +334,12 @@ private:
     }
 
     std::shared_ptr<Session> session_;
-    forms::TimerQueue timers_; // before the seat, whose key repeat uses it
     Seat seat_;
     SocketSource socket_;
     std::list<ForeignSource> foreign_;
     std::list<ForeignSource> retired_;
     forms::LoopSources sources_;
     bool foreignWorked_ = false;
-    bool quitRequested_ = false;
 };
 
 } // namespace

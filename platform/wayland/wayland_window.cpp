@@ -45,12 +45,6 @@ void FollowCompositorScale(Session& session) {
     session.AdoptScale(BoundedScale120(wanted));
 }
 
-WaylandWindow::DcHandle::~DcHandle() {
-    if (dc) {
-        DeleteDC(dc);
-    }
-}
-
 WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::WindowParams& params,
                              forms::WindowListener& listener)
     : session_(std::move(session)), listener_(*session_, listener), kind_(params.kind),
@@ -215,17 +209,14 @@ void WaylandWindow::KeepAskedSize() {
 void WaylandWindow::MakeImage(SIZE size) {
     const int width = std::max<int>(size.cx, 1);
     const int height = std::max<int>(size.cy, 1);
-    if (dc_.dc) {
-        DeleteDC(dc_.dc);
-        dc_.dc = HDC{};
-    }
+    dc_.Reset();
     image_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
     ++imageId_;
     if (cairo_surface_status(image_.get()) != CAIRO_STATUS_SUCCESS) {
         throw forms::BackendError("cannot make the image of a Wayland window");
     }
-    dc_.dc = CreateSurfaceDC(image_.get());
-    if (!dc_.dc) {
+    dc_.Reset(CreateSurfaceDC(image_.get()));
+    if (!dc_.Get()) {
         throw forms::BackendError("cannot make a device context for a Wayland window");
     }
 }
@@ -333,9 +324,10 @@ bool WaylandWindow::AdoptSize(SIZE size) {
 }
 
 void WaylandWindow::TellResized() {
-    listener_.Resized(clientSize_.cx, clientSize_.cy);
-    // The new image is bare: all of it is to be drawn.
+    // The new image is bare: all of it is to be drawn. Owed first, as the
+    // listener may destroy the window.
     OweExpose();
+    listener_.Resized(clientSize_.cx, clientSize_.cy);
 }
 
 void WaylandWindow::OweExpose() {

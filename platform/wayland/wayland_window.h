@@ -24,6 +24,8 @@
 // program lays its windows out anew for the new resolution.
 
 #include "forms/backend.h"
+#include "forms/owned_dc.h"
+#include "gdi/cairo_handles.h"
 #include "wayland/guarded_listener.h"
 #include "wayland/proxy.h"
 #include "wayland/session.h"
@@ -46,7 +48,7 @@ public:
     WaylandWindow(const WaylandWindow&) = delete;
     WaylandWindow& operator=(const WaylandWindow&) = delete;
 
-    HDC DC() override { return dc_.dc; }
+    HDC DC() override { return dc_.Get(); }
     void Show() override;
     void Hide() override;
     void SetTitle(std::string_view utf8) override;
@@ -83,10 +85,6 @@ public:
 
 private:
     using Kind = forms::WindowParams::Kind;
-    struct DcHandle {
-        HDC dc{};
-        ~DcHandle();
-    };
     struct PopupRole {
         Owned<xdg_surface> xdgSurface;
         Owned<xdg_popup> popup;
@@ -153,8 +151,7 @@ private:
     Owned<wl_subsurface> subsurface_;
     std::unique_ptr<ToplevelRole> toplevel_;
     std::optional<PopupRole> popup_;
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> image_{
-        nullptr, &cairo_surface_destroy};
+    gdi::CairoSurface image_;
     std::uint64_t imageId_ = 0; // a new one with each new image
     // Where the compositor shows the window, and the scale it prefers.
     std::vector<wl_output*> outputs_;
@@ -164,7 +161,7 @@ private:
     int bufferScaleSent_ = 1;
     SIZE destinationSent_{0, 0};
     std::optional<SIZE> askedLogical_; // the compositor's last asked size
-    DcHandle dc_;
+    forms::OwnedDc dc_;
     ShmBuffers buffers_;
     bool shown_ = false;
     bool configured_ = false;  // the compositor let the role show a buffer

@@ -108,11 +108,7 @@ void EventDispatcher::Key(const xcb_key_press_event_t& e, bool pressed) {
     }
     const xcb_keysym_t keysym =
         xcb_key_symbols_get_keysym(session_.connection.KeySymbols(), e.detail, 0);
-    const forms::TranslatedKey translated = forms::KeyFromKeysym(keysym);
-    forms::KeyEvent key;
-    key.key = translated.key;
-    key.modifiers = ModifiersFromState(e.state);
-    key.modifiers.shift = key.modifiers.shift || translated.forcesShift;
+    const forms::KeyEvent key = forms::KeyEventFor(keysym, ModifiersFromState(e.state));
     if (pressed) {
         window->Listener().KeyPressed(key);
     } else {

@@ -8,7 +8,7 @@
 namespace x11 {
 namespace {
 
-constexpr long kMaxExtent = 32767;
+constexpr long kMaxExtent = forms::kMostWindowSide;
 constexpr long kMinPosition = -32768;
 constexpr long kMaxPosition = 32767;
 

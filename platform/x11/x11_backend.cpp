@@ -1,6 +1,6 @@
 #include "x11/x11_backend.h"
 
-#include "forms/timer_queue.h"
+#include "forms/window_system_backend.h"
 #include "x11/event_dispatch.h"
 #include "x11/session.h"
 #include "x11/x11_window.h"
@@ -31,7 +31,7 @@ int ReadScreenDpi(Connection& connection) {
     return ParseXftDpi(resources).value_or(kDefaultDpi);
 }
 
-class X11Backend final : public forms::Backend {
+class X11Backend final : public forms::WindowSystemBackend {
 public:
     X11Backend()
         : session_(std::make_shared<Session>()), dispatcher_(*session_),
@@ -60,27 +60,6 @@ public:
         return POINT{reply->root_x, reply->root_y};
     }
 
-    std::uint64_t NowMs() const override { return forms::SteadyClockMs(); }
-
-    TimerId StartTimer(std::uint64_t delayMs, std::function<void()> callback) override {
-        return timers_.StartAfter(NowMs(), delayMs, std::move(callback));
-    }
-
-    void StopTimer(TimerId id) override { timers_.Stop(id); }
-
-    // Quit before Run makes Run return at once; either way Run clears it.
-    void Run() override {
-        struct ClearQuit {
-            bool& quit;
-            ~ClearQuit() { quit = false; }
-        } clearQuit{quitRequested_};
-        while (!quitRequested_) {
-            RunOnce();
-        }
-    }
-
-    void Quit() override { quitRequested_ = true; }
-
     bool AddLoopSource(forms::LoopSource& source) override {
         sources_.Add(source);
         return true;
@@ -93,17 +72,17 @@ private:
     // a burst of input costs one flush. A due timer first flushes what the
     // events before it drew: its work may take a while (the fonts made right
     // after the first frame), and that frame must not wait for it.
-    void RunOnce() {
+    void RunOnce() override {
         Connection& connection = session_->connection;
         connection.ThrowIfBroken();
         bool worked = false;
         LoopFlushes loopFlushes(*session_);
-        if (auto callback = timers_.TakeDue(NowMs())) {
+        if (auto callback = TakeDueTimer()) {
             FlushDrawing();
             (*callback)();
             worked = true;
         }
-        if (quitRequested_) {
+        if (QuitRequested()) {
             FlushDrawing();
             return;
         }
@@ -132,15 +111,6 @@ private:
         sources_.Turn(xcb_get_file_descriptor(connection.Get()), timeout);
     }
 
-    std::optional<std::chrono::milliseconds> TimeToNextTimer() const {
-        const auto due = timers_.NextDueMs();
-        if (!due) {
-            return std::nullopt;
-        }
-        const std::uint64_t now = NowMs();
-        return std::chrono::milliseconds(*due > now ? *due - now : 0);
-    }
-
     // While set, windows leave flushing the connection to the loop.
     class LoopFlushes {
     public:
@@ -165,9 +135,7 @@ private:
     std::shared_ptr<Session> session_;
     EventDispatcher dispatcher_;
     int dpi_;
-    forms::TimerQueue timers_;
     forms::LoopSources sources_;
-    bool quitRequested_ = false;
 };
 
 } // namespace

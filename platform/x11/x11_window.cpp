@@ -61,12 +61,6 @@ void X11Window::SurfaceRelease::operator()(cairo_surface_t* surface) const {
     cairo_surface_destroy(surface);
 }
 
-X11Window::DcHandle::~DcHandle() {
-    if (dc) {
-        DeleteDC(dc);
-    }
-}
-
 X11Window::Registration::Registration(WindowRegistry& registry, xcb_window_t id,
                                       xcb_window_t parent, X11Window* window)
     : registry_(registry), id_(id) {
@@ -163,8 +157,8 @@ void X11Window::CreateSurfaceAndDC() {
                                   cairo_status_to_string(cairo_surface_status(surface_.get())));
     }
     Conn().AdoptCairoDevice(surface_.get());
-    dc_.dc = CreateSurfaceDC(surface_.get());
-    if (!dc_.dc) {
+    dc_.Reset(CreateSurfaceDC(surface_.get()));
+    if (!dc_.Get()) {
         throw forms::BackendError("cannot make a device context for an X window");
     }
 }

@@ -4,6 +4,7 @@
 // server never paints it: what shows is what was drawn, until the next Expose.
 
 #include "forms/backend.h"
+#include "forms/owned_dc.h"
 #include "x11/placement.h"
 #include "x11/session.h"
 
@@ -24,7 +25,7 @@ public:
     X11Window(const X11Window&) = delete;
     X11Window& operator=(const X11Window&) = delete;
 
-    HDC DC() override { return dc_.dc; }
+    HDC DC() override { return dc_.Get(); }
     void Show() override;
     void Hide() override;
     void SetTitle(std::string_view utf8) override;
@@ -65,10 +66,6 @@ private:
     struct SurfaceRelease {
         void operator()(cairo_surface_t* surface) const;
     };
-    struct DcHandle {
-        HDC dc{};
-        ~DcHandle();
-    };
     class Registration {
     public:
         Registration(WindowRegistry& registry, xcb_window_t id, xcb_window_t parent,
@@ -102,7 +99,7 @@ private:
     XWindowHandle xWindow_;
     bool lostToAnotherClient_ = false;
     std::unique_ptr<cairo_surface_t, SurfaceRelease> surface_;
-    DcHandle dc_;
+    forms::OwnedDc dc_;
     std::optional<Registration> registration_;
 };
 

@@ -1,5 +1,7 @@
 #include "backend_driver.h"
 
+#include "patience.h"
+
 #include <gtest/gtest.h>
 
 namespace backend_contract {
@@ -46,8 +48,10 @@ std::unique_ptr<forms::BackendWindow> BackendDriver::ShowTopLevel(const RECT& bo
     return window;
 }
 
-bool BackendDriver::RunRealLoopUntil(forms::Backend& backend, const std::function<bool()>& done) {
-    const std::uint64_t deadline = backend.NowMs() + 5000;
+bool RealLoopDriver::RunUntil(const std::function<bool()>& done) {
+    forms::Backend& backend = Backend();
+    const auto patience = static_cast<std::uint64_t>(x11test::kPatience.count());
+    const std::uint64_t deadline = backend.NowMs() + patience;
     bool met = false;
     std::function<void()> check = [&] {
         met = done();
@@ -60,6 +64,11 @@ bool BackendDriver::RunRealLoopUntil(forms::Backend& backend, const std::functio
     backend.StartTimer(0, check);
     backend.Run();
     return met;
+}
+
+void RealLoopDriver::Wait(std::uint64_t ms) {
+    const std::uint64_t until = Backend().NowMs() + ms;
+    RunUntil([&] { return Backend().NowMs() >= until; });
 }
 
 RECT Bounds(int left, int top, int width, int height) {

@@ -53,24 +53,35 @@ void X11Driver::Key(const forms::BackendWindow&, forms::Key key, const forms::Mo
     x_->PressKey(XKey(key), x11test::Held{.shift = held.shift, .ctrl = held.ctrl});
 }
 
-bool X11Driver::RunUntil(const std::function<bool()>& done) {
-    return RunRealLoopUntil(*backend_, done);
+void X11Driver::MoveOff() {
+    // The screen's far corner, where no case puts a window.
+    const x11test::WindowGeometry screen = x_->ScreenSize();
+    x_->MovePointer(screen.width - 1, screen.height - 1);
 }
 
-void X11Driver::Wait(std::uint64_t ms) {
-    const std::uint64_t until = backend_->NowMs() + ms;
-    RunUntil([&] { return backend_->NowMs() >= until; });
+void X11Driver::Activate(const forms::BackendWindow& window, bool active) {
+    // With no window manager on the server the focus is what makes a
+    // window the active one.
+    x_->SetFocus(active ? XWindowOf(window) : XCB_NONE);
 }
 
-void X11Driver::Settle() {
-    backend_->PointerOnScreen(); // a round trip on the backend's connection
-    Wait(100);
+void X11Driver::RequestClose(const forms::BackendWindow& window) {
+    x_->SendDeleteWindow(XWindowOf(window));
+}
+
+void X11Driver::CutConnection() {
+    server_->Kill();
 }
 
 COLORREF X11Driver::PixelAt(const forms::BackendWindow& window, int x, int y) {
     backend_->PointerOnScreen(); // the server has drawn what was flushed
     const x11test::Rgb pixel = x_->Capture(XWindowOf(window)).PixelAt(x, y);
     return RGB(pixel.r, pixel.g, pixel.b);
+}
+
+std::optional<POINT> X11Driver::ClientOriginSeen(const forms::BackendWindow& window) {
+    const x11test::WindowGeometry where = x_->Geometry(XWindowOf(window));
+    return POINT{where.x, where.y};
 }
 
 } // namespace backend_contract

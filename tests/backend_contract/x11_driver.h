@@ -14,12 +14,18 @@ class ScopedEnvironment;
 
 namespace backend_contract {
 
-class X11Driver final : public BackendDriver {
+class X11Driver final : public RealLoopDriver {
 public:
     // Why the suite cannot run here (no Xvfb), or nothing.
     static std::optional<std::string> Missing();
     // Whether a missing server fails the suite instead of skipping it.
     static bool Required();
+    static constexpr Declaration kDeclared{
+        .loopSources = Can::Yes,
+        .activation = Can::Yes,
+        .clientOrigin = Can::Yes,
+        .lostConnection = Can::Yes,
+    };
 
     X11Driver();
     ~X11Driver() override;
@@ -32,10 +38,13 @@ public:
     void Move(const forms::BackendWindow& window, int x, int y) override;
     void Key(const forms::BackendWindow& window, forms::Key key,
              const forms::Modifiers& held) override;
-    bool RunUntil(const std::function<bool()>& done) override;
-    void Wait(std::uint64_t ms) override;
-    void Settle() override;
+    void MoveOff() override;
+    void Activate(const forms::BackendWindow& window, bool active) override;
+    void RequestClose(const forms::BackendWindow& window) override;
+    void CutConnection() override;
+    void DestroyBackend() override { backend_.reset(); }
     COLORREF PixelAt(const forms::BackendWindow& window, int x, int y) override;
+    std::optional<POINT> ClientOriginSeen(const forms::BackendWindow& window) override;
 
 private:
     std::unique_ptr<x11test::XvfbServer> server_;

@@ -25,5 +25,26 @@ TEST(KeyTranslationTest, KeysByKeysym) {
     }
 }
 
+TEST(KeyTranslationTest, AKeyEventKeepsTheHeldModifiersAndAddsTheShiftAKeysymForces) {
+    struct Case {
+        std::uint32_t keysym;
+        Modifiers held;
+        bool shift;
+    };
+    const Case cases[] = {
+        {0xfe20, {}, true},                            // ISO_Left_Tab: Tab with shift
+        {0xfe20, {.shift = true}, true},               // and shift held as well
+        {0xff09, {}, false},                           // Tab alone
+        {0xff09, {.shift = true, .ctrl = true}, true}, // Tab with what is held
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        const KeyEvent event = KeyEventFor(c.keysym, c.held);
+        EXPECT_EQ(event.key, Key::Tab);
+        EXPECT_EQ(event.modifiers.shift, c.shift);
+        EXPECT_EQ(event.modifiers.ctrl, c.held.ctrl);
+    }
+}
+
 } // namespace
 } // namespace forms

@@ -19,6 +19,7 @@ struct RecordingListener : forms::WindowListener {
     std::vector<forms::KeyEvent> keysPressed;
     std::vector<forms::KeyEvent> keysReleased;
     int closeRequests = 0;
+    std::vector<bool> activations;
 
     void Exposed(const RECT& area) override { exposed.push_back(area); }
     void Resized(int w, int h) override { resized.push_back(SIZE{w, h}); }
@@ -32,6 +33,7 @@ struct RecordingListener : forms::WindowListener {
     void KeyPressed(const forms::KeyEvent& e) override { keysPressed.push_back(e); }
     void KeyReleased(const forms::KeyEvent& e) override { keysReleased.push_back(e); }
     void CloseRequested() override { ++closeRequests; }
+    void ActivationChanged(bool active) override { activations.push_back(active); }
 };
 
 } // namespace backend_contract
