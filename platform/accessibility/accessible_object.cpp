@@ -245,6 +245,13 @@ AtkObject* MakeAccessibleObject(Node& node, Node::Kind kind) {
     return &object->parent;
 }
 
+void RegisterAccessibleTypes() {
+    for (const Node::Kind kind : {Node::Kind::Plain, Node::Kind::Window, Node::Kind::Button}) {
+        // A class made once stays: GLib never unloads a static type's class.
+        g_type_class_unref(g_type_class_ref(TypeOf(kind)));
+    }
+}
+
 void ForgetNode(AtkObject* object) {
     reinterpret_cast<Accessible*>(object)->node = nullptr;
 }

@@ -15,5 +15,8 @@ namespace accessibility {
 AtkObject* MakeAccessibleObject(Node& node, Node::Kind kind);
 // The node is going: the object answers as defunct from now on.
 void ForgetNode(AtkObject* object);
+// Makes the object types, and with them the signals of their interfaces,
+// before any object is made: listeners look signals up by type name.
+void RegisterAccessibleTypes();
 
 } // namespace accessibility

@@ -67,6 +67,11 @@ public:
     void HintHidden() override { tree_.HintHidden(); }
     void ControlsChanged(TWinControl& parent) override { tree_.ControlsChanged(parent); }
     void ControlDestroyed(const TWinControl& control) override { tree_.ControlDestroyed(control); }
+    bool KeyArriving(TCustomForm&, const forms::KeyEvent& event, bool pressed) override {
+        return hooks_.DispatchKey(event, pressed);
+    }
+    // What was already true before the layer came: the clients hear it now.
+    void AnnounceState() { tree_.AnnounceState(); }
 
 private:
     forms::Backend& backend_;
@@ -90,6 +95,7 @@ extern "C" bool platform_accessibility_start(TApplication* application) {
         if (!layer->Connect()) {
             return false;
         }
+        layer->AnnounceState();
         application->SetControlObserver(std::move(layer));
         return true;
     } catch (const std::exception&) {

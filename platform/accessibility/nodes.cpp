@@ -164,7 +164,7 @@ void ControlNode::AddStates(AtkStateSet& states) const {
     }
 }
 
-std::optional<RECT> ControlNode::ScreenExtents() const {
+std::optional<RECT> ControlNode::ClientExtents() const {
     const std::optional<POINT> origin = ClientOrigin(control_);
     if (!origin) {
         return std::nullopt;
@@ -173,15 +173,28 @@ std::optional<RECT> ControlNode::ScreenExtents() const {
     return RECT{origin->x, origin->y, origin->x + size.cx, origin->y + size.cy};
 }
 
+std::optional<RECT> ControlNode::ScreenExtents() const {
+    const std::optional<RECT> client = ClientExtents();
+    if (!client || control_.GetParent()) {
+        return client;
+    }
+    // Only top-level windows have a frame: the backend says how wide.
+    const RECT frame = control_.NativeWindow()->Frame();
+    return RECT{client->left - frame.left, client->top - frame.top, client->right + frame.right,
+                client->bottom + frame.bottom};
+}
+
+// Window coordinates count from the form's client area, as a toolkit's
+// top-level window does.
 std::optional<RECT> ControlNode::WindowExtents() const {
     const TCustomForm* form = FormOf(control_);
     if (!form) {
         return std::nullopt;
     }
     if (form == &control_) {
-        return ScreenExtents();
+        return ClientExtents();
     }
-    return tree_.NodeFor(const_cast<TCustomForm&>(*form)).ScreenExtents();
+    return tree_.NodeFor(const_cast<TCustomForm&>(*form)).ClientExtents();
 }
 
 bool ControlNode::Click() {

@@ -49,8 +49,11 @@ public:
     Node* Parent() const override;
     std::vector<Node*> Children() const override;
     void AddStates(AtkStateSet& states) const override;
+    // A form's are its outer frame's, the window manager's frame included.
     std::optional<RECT> ScreenExtents() const override;
     std::optional<RECT> WindowExtents() const override;
+    // The client area on the screen, the window's frame left out.
+    std::optional<RECT> ClientExtents() const;
     bool Click() override;
     bool GrabFocus() override;
 
@@ -74,8 +77,8 @@ public:
     std::string Name() const override { return {}; }
     Node* Parent() const override { return &form_; }
     void AddStates(AtkStateSet& states) const override;
-    std::optional<RECT> ScreenExtents() const override { return form_.ScreenExtents(); }
-    std::optional<RECT> WindowExtents() const override { return form_.ScreenExtents(); }
+    std::optional<RECT> ScreenExtents() const override { return form_.ClientExtents(); }
+    std::optional<RECT> WindowExtents() const override { return form_.ClientExtents(); }
 
 private:
     ControlNode& form_;

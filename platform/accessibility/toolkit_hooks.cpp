@@ -1,8 +1,11 @@
 #include "accessibility/toolkit_hooks.h"
 
+#include "accessibility/accessible_object.h"
+
+#include <array>
 #include <string>
-#include <string_view>
-#include <utility>
+#include <vector>
+#include <xkbcommon/xkbcommon.h>
 
 namespace accessibility {
 namespace {
@@ -28,14 +31,38 @@ const gchar* GetToolkitVersion() {
     return kToolkitVersion;
 }
 
-guint AddGlobalListener(GSignalEmissionHook listener, const gchar* event) {
-    return Live() && listener && event ? Live()->AddListener(listener, event) : 0;
+guint AddKeyEventListener(AtkKeySnoopFunc listener, gpointer data) {
+    return Live() ? Live()->AddKeyListener(listener, data) : 0;
 }
 
-void RemoveGlobalListener(guint id) {
+void RemoveKeyEventListener(guint id) {
     if (Live()) {
-        Live()->RemoveListener(id);
+        Live()->RemoveKeyListener(id);
     }
+}
+
+// The modifiers as an X server's state mask, which ATK's key events carry.
+guint StateMask(const forms::Modifiers& modifiers) {
+    constexpr guint kShift = 1 << 0, kControl = 1 << 2, kMod1 = 1 << 3;
+    constexpr guint kButton1 = 1 << 8, kButton2 = 1 << 9, kButton3 = 1 << 10;
+    return (modifiers.shift ? kShift : 0) | (modifiers.ctrl ? kControl : 0) |
+           (modifiers.alt ? kMod1 : 0) | (modifiers.leftButton ? kButton1 : 0) |
+           (modifiers.middleButton ? kButton2 : 0) | (modifiers.rightButton ? kButton3 : 0);
+}
+
+// What a key's event says it is: the text it types where that shows (or
+// with Ctrl), else the keysym's name ("Tab", "space"), as screen readers
+// expect from a toolkit.
+std::string KeyString(const forms::KeyEvent& key) {
+    const bool shows = !key.text.empty() && g_unichar_isgraph(g_utf8_get_char(key.text.c_str()));
+    if (shows || (!key.text.empty() && key.modifiers.ctrl)) {
+        return key.text;
+    }
+    std::array<char, 64> name{};
+    if (key.keysym != 0 && xkb_keysym_get_name(key.keysym, name.data(), name.size()) > 0) {
+        return name.data();
+    }
+    return key.text;
 }
 
 void InstallIntoAtk() {
@@ -44,62 +71,68 @@ void InstallIntoAtk() {
     util->get_root = GetRoot;
     util->get_toolkit_name = GetToolkitName;
     util->get_toolkit_version = GetToolkitVersion;
-    util->add_global_event_listener = AddGlobalListener;
-    util->remove_global_event_listener = RemoveGlobalListener;
+    util->add_key_event_listener = AddKeyEventListener;
+    util->remove_key_event_listener = RemoveKeyEventListener;
 }
 
 } // namespace
 
 ToolkitHooks::ToolkitHooks(AtkObject& root) : root_(&root) {
     InstallIntoAtk();
+    // ATK's signal listeners find a signal by its type's name; the types
+    // and their signals must exist before the bridge asks.
+    RegisterAccessibleTypes();
     Live() = this;
 }
 
 ToolkitHooks::~ToolkitHooks() {
-    for (const auto& [id, hook] : listeners_) {
-        g_signal_remove_emission_hook(hook.first, hook.second);
-    }
     if (Live() == this) {
         Live() = nullptr;
     }
 }
 
-guint ToolkitHooks::AddListener(GSignalEmissionHook listener, const gchar* event) {
-    // "Toolkit:Type:signal"; the bare "window:create" form is left to
-    // toolkits without the Window interface, which tells the bridge to use it.
-    const std::string_view name(event);
-    const auto first = name.find(':');
-    const auto second = first == name.npos ? name.npos : name.find(':', first + 1);
-    if (second == name.npos) {
+guint ToolkitHooks::AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
+    if (!listener) {
         return 0;
     }
-    const std::string typeName(name.substr(first + 1, second - first - 1));
-    const std::string signalName(name.substr(second + 1));
-    const GType type = g_type_from_name(typeName.c_str());
-    if (!type) {
-        return 0;
-    }
-    // Interfaces and classes must exist before their signals can be found.
-    gpointer klass = G_TYPE_IS_INTERFACE(type) ? nullptr : g_type_class_ref(type);
-    const guint signal = g_signal_lookup(signalName.c_str(), type);
-    if (klass) {
-        g_type_class_unref(klass);
-    }
-    if (!signal) {
-        return 0;
-    }
-    const gulong hook = g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr);
-    listeners_.emplace(++lastId_, std::pair{signal, hook});
+    keyListeners_.emplace(++lastId_, std::pair{listener, data});
     return lastId_;
 }
 
-void ToolkitHooks::RemoveListener(guint id) {
-    const auto found = listeners_.find(id);
-    if (found == listeners_.end()) {
-        return;
+void ToolkitHooks::RemoveKeyListener(guint id) {
+    keyListeners_.erase(id);
+}
+
+bool ToolkitHooks::DispatchKey(const forms::KeyEvent& key, bool pressed) {
+    if (keyListeners_.empty()) {
+        return false;
     }
-    g_signal_remove_emission_hook(found->second.first, found->second.second);
-    listeners_.erase(found);
+    // The listeners take the text as writable, but only read it.
+    std::string text = KeyString(key);
+    AtkKeyEventStruct event{
+        .type = pressed ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE,
+        .state = StateMask(key.modifiers),
+        .keyval = key.keysym,
+        .length = static_cast<gint>(text.size()),
+        .string = text.data(),
+        .keycode = static_cast<guint16>(key.keycode),
+        .timestamp = static_cast<guint32>(key.timeMs),
+    };
+    // By id, looked up afresh each time: a listener may remove itself or
+    // another while it runs (the bridge, when its bus goes away).
+    std::vector<guint> ids;
+    for (const auto& entry : keyListeners_) {
+        ids.push_back(entry.first);
+    }
+    bool consumed = false;
+    for (const guint id : ids) {
+        const auto found = keyListeners_.find(id);
+        if (found != keyListeners_.end() &&
+            found->second.first(&event, found->second.second) != FALSE) {
+            consumed = true;
+        }
+    }
+    return consumed;
 }
 
 } // namespace accessibility

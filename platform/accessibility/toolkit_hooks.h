@@ -1,13 +1,16 @@
 #pragma once
 // ToolkitHooks: the toolkit's side of ATK. The AT-SPI bridge asks ATK for
-// the root object and the toolkit's name and asks it to watch signals
-// ("Atk:AtkWindow:activate", "Gtk:AtkObject:state-change": type and
-// signal), through ATK's AtkUtil class; these hooks answer with the tree's
-// root and with signal emission hooks. ATK calls them as plain functions
+// the root object and the toolkit's name, and registers a key listener
+// (atk_add_key_event_listener), through ATK's AtkUtil class; these hooks
+// answer with the tree's root and keep the key listeners, which the layer
+// calls with each key the program's windows get. The bridge's signal
+// listeners ("Atk:AtkWindow:activate") stay with ATK's own implementation,
+// which toolkits are asked to keep. ATK calls the hooks as plain functions
 // without user data, so the one live instance is reachable from them; while
 // none is, they answer nothing.
 
 #include "accessibility/atk_headers.h"
+#include "forms/backend.h"
 
 #include <map>
 #include <utility>
@@ -22,13 +25,16 @@ public:
     ToolkitHooks& operator=(const ToolkitHooks&) = delete;
 
     AtkObject* Root() const { return root_; }
-    // An emission hook on the signal event names; 0 when there is none such.
-    guint AddListener(GSignalEmissionHook listener, const gchar* event);
-    void RemoveListener(guint id);
+    // A key listener and the data it is called with; 0 for a null listener.
+    guint AddKeyListener(AtkKeySnoopFunc listener, gpointer data);
+    void RemoveKeyListener(guint id);
+    // Calls every key listener with the key pressed or released, as ATK
+    // tells keys; true when one consumed it.
+    bool DispatchKey(const forms::KeyEvent& event, bool pressed);
 
 private:
     AtkObject* root_;
-    std::map<guint, std::pair<guint, gulong>> listeners_; // id: signal, hook
+    std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> keyListeners_;
     guint lastId_ = 0;
 };
 

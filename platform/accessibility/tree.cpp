@@ -37,6 +37,19 @@ std::vector<TWinControl*> Tree::ChildControls(const TWinControl& control) {
     return children;
 }
 
+void Tree::AnnounceState() {
+    for (int i = 0; i < application_.GetComponentCount(); ++i) {
+        auto* form = dynamic_cast<TCustomForm*>(application_.GetComponent(i));
+        if (!form || !form->HandleAllocated() || !form->GetActive()) {
+            continue;
+        }
+        ActivationChanged(*form);
+        if (TWinControl* focused = form->GetActiveControl()) {
+            FocusChanged(*form, nullptr, focused);
+        }
+    }
+}
+
 void Tree::FocusChanged(TCustomForm&, TWinControl* previous, TWinControl* current) {
     if (previous) {
         atk_object_notify_state_change(NodeFor(*previous).Object(), ATK_STATE_FOCUSED, FALSE);
@@ -58,6 +71,8 @@ void Tree::HintShown(const TWinControl&, const forms::HintWindow& window) {
     HintHidden();
     toolTip_ = std::make_unique<ToolTipNode>(*this, HintLinesText(window.Lines()), window.Bounds());
     EmitChildAdded(*root_, *toolTip_);
+    // Screen readers speak a tooltip when it turns showing.
+    atk_object_notify_state_change(toolTip_->Object(), ATK_STATE_SHOWING, TRUE);
 }
 
 void Tree::HintHidden() {

@@ -28,6 +28,10 @@ public:
     // ones, in tab order.
     static std::vector<TWinControl*> ChildControls(const TWinControl& control);
 
+    // Tells clients what was already true when the layer came, as the
+    // notices would have: the active window's activation, then its focus.
+    void AnnounceState();
+
     // forms::ControlObserver
     void FocusChanged(TCustomForm& form, TWinControl* previous, TWinControl* current) override;
     void ActivationChanged(TCustomForm& form) override;

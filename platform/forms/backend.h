@@ -87,6 +87,12 @@ struct PointerEvent {
 struct KeyEvent {
     Key key = Key::Other;
     Modifiers modifiers;
+    // What the window system said of the key, for listeners that look past
+    // the five keys above (an accessibility layer passes them on).
+    std::uint32_t keysym = 0;  // the X keysym, 0 when unknown
+    std::uint32_t keycode = 0; // the X keycode (evdev code + 8), 0 when unknown
+    std::string text;          // UTF-8 the key types; empty for none
+    std::uint64_t timeMs = 0;  // the window system's clock
 };
 
 // What a native window reports. Called only from inside Backend::Run. Every

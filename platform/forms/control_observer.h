@@ -11,6 +11,7 @@ class TWinControl;
 namespace forms {
 
 class HintWindow;
+struct KeyEvent;
 
 class ControlObserver {
 public:
@@ -26,6 +27,17 @@ public:
     virtual void ControlsChanged(TWinControl& parent) = 0;
     // control is being destroyed: forget it; it is no longer whole.
     virtual void ControlDestroyed(const TWinControl& control) = 0;
+    // A key was pressed (or released) in form's window, before the program
+    // handles it. True when the observer consumed it (a screen reader's
+    // command): then the program never hears of it. Unlike the notices
+    // above, this comes before the change; an observer that watches no keys
+    // takes none.
+    virtual bool KeyArriving(TCustomForm& form, const KeyEvent& event, bool pressed) {
+        (void)form;
+        (void)event;
+        (void)pressed;
+        return false;
+    }
 };
 
 } // namespace forms

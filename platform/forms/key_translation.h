@@ -6,6 +6,7 @@
 #include "forms/backend.h"
 
 #include <cstdint>
+#include <string>
 
 namespace forms {
 
@@ -18,7 +19,16 @@ struct TranslatedKey {
 TranslatedKey KeyFromKeysym(std::uint32_t keysym);
 
 // The key event for a keysym pressed or released with the modifiers held:
-// its key, and the modifiers with shift added where the keysym forces it.
-KeyEvent KeyEventFor(std::uint32_t keysym, const Modifiers& held);
+// its key, and the modifiers with shift added where the keysym forces it;
+// the keysym, keycode, time and the text the keysym types besides.
+KeyEvent KeyEventFor(std::uint32_t keysym, const Modifiers& held, std::uint32_t keycode = 0,
+                     std::uint64_t timeMs = 0);
+
+// The UTF-8 text a keysym types: Latin-1 and Unicode keysyms that print;
+// empty for every other (function keys, modifiers, control characters).
+std::string KeysymText(std::uint32_t keysym);
+
+// The keysym of a key, for backends that know only the key (Other: 0).
+std::uint32_t KeysymOfKey(Key key);
 
 } // namespace forms

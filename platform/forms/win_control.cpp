@@ -46,10 +46,16 @@ public:
         TellHints([&](forms::HintController& hints) { hints.PointerLeft(control_); });
     }
     void KeyPressed(const forms::KeyEvent& event) override {
+        if (ObserverConsumes(event, true)) {
+            return;
+        }
         TellHints([](forms::HintController& hints) { hints.Cancel(); });
         Deliver([&] { control_.KeyDown(event); });
     }
     void KeyReleased(const forms::KeyEvent& event) override {
+        if (ObserverConsumes(event, false)) {
+            return;
+        }
         Deliver([&] { control_.KeyUp(event); });
     }
     void CloseRequested() override {
@@ -63,6 +69,17 @@ public:
     }
 
 private:
+    // Keys come to top-level windows only, so control_ is the form; the
+    // observer (a screen reader behind it) hears each before the program.
+    bool ObserverConsumes(const forms::KeyEvent& event, bool pressed) {
+        auto* form = dynamic_cast<TCustomForm*>(&control_);
+        forms::ControlObserver* observer = control_.Observer();
+        bool consumed = false;
+        if (form && observer) {
+            forms::RunGuarded([&] { consumed = observer->KeyArriving(*form, event, pressed); });
+        }
+        return consumed;
+    }
     template <class Hook> void Deliver(const Hook& hook) {
         forms::RunGuarded(hook);
         control_.FlushWindow();

@@ -1,6 +1,7 @@
 #include "offscreen/offscreen_backend.h"
 
 #include "forms/frame_rule.h"
+#include "forms/key_translation.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -325,7 +326,10 @@ void OffscreenBackend::DeliverKey(const KeyItem& item) {
         return;
     }
     const Id top = TopLevelOf(*window).WindowId();
-    const forms::KeyEvent event{item.key, WithHeldButtons(item.modifiers)};
+    forms::KeyEvent event =
+        forms::KeyEventFor(forms::KeysymOfKey(item.key), WithHeldButtons(item.modifiers));
+    event.key = item.key; // Other has no keysym of its own
+    event.timeMs = now_;
     if (item.press) {
         FindWindow(top)->listener_->KeyPressed(event);
     }

@@ -416,7 +416,7 @@ WaylandWindow* Seat::KeyboardWindow() const {
     return toplevel ? toplevel : window; // keys go to the top-level window only
 }
 
-void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t time, std::uint32_t key,
                std::uint32_t state) {
     auto* self = static_cast<Seat*>(data);
     const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
@@ -424,20 +424,20 @@ void Seat::Key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint
     if (pressed || self->repeatingKey_ == key) {
         self->StopRepeat();
     }
-    self->DeliverKey(key, pressed);
+    self->DeliverKey(key, pressed, time);
     if (pressed) {
         self->StartRepeat(key);
     }
 }
 
-void Seat::DeliverKey(std::uint32_t key, bool pressed) {
+void Seat::DeliverKey(std::uint32_t key, bool pressed, std::uint64_t timeMs) {
     WaylandWindow* window = KeyboardWindow();
     if (!window || !EnsureKeymap()) {
         return;
     }
     // Evdev codes are X keycodes less 8.
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(keyState_.get(), key + 8);
-    const forms::KeyEvent event = forms::KeyEventFor(keysym, CurrentModifiers());
+    const forms::KeyEvent event = forms::KeyEventFor(keysym, CurrentModifiers(), key + 8, timeMs);
     session_.drawingMayHaveChanged = true;
     if (pressed) {
         window->Listener().KeyPressed(event);
@@ -484,7 +484,8 @@ void Seat::RepeatKey() {
     // The next one first: a handler may end the repeat (a dialog takes the
     // keyboard), which stops this timer.
     repeatTimer_ = timers_.StartAfter(forms::SteadyClockMs(), interval, [this] { RepeatKey(); });
-    DeliverKey(*repeatingKey_, true);
+    // The compositor's clock is the monotonic one in milliseconds, as ours.
+    DeliverKey(*repeatingKey_, true, forms::SteadyClockMs());
 }
 
 void Seat::TouchDown(void* data, wl_touch*, std::uint32_t, std::uint32_t time, wl_surface* surface,

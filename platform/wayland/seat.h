@@ -94,7 +94,7 @@ private:
     WaylandWindow* PointerWindow() const;
     WaylandWindow* KeyboardWindow() const;
     // Tells the key's press or release to the window with the keyboard focus.
-    void DeliverKey(std::uint32_t key, bool pressed);
+    void DeliverKey(std::uint32_t key, bool pressed, std::uint64_t timeMs);
     void StartRepeat(std::uint32_t key);
     void StopRepeat();
     void RepeatKey();

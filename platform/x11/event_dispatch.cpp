@@ -108,7 +108,8 @@ void EventDispatcher::Key(const xcb_key_press_event_t& e, bool pressed) {
     }
     const xcb_keysym_t keysym =
         xcb_key_symbols_get_keysym(session_.connection.KeySymbols(), e.detail, 0);
-    const forms::KeyEvent key = forms::KeyEventFor(keysym, ModifiersFromState(e.state));
+    const forms::KeyEvent key =
+        forms::KeyEventFor(keysym, ModifiersFromState(e.state), e.detail, e.time);
     if (pressed) {
         window->Listener().KeyPressed(key);
     } else {
