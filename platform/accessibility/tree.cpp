@@ -40,10 +40,13 @@ std::vector<TWinControl*> Tree::ChildControls(const TWinControl& control) {
 void Tree::AnnounceState() {
     for (int i = 0; i < application_.GetComponentCount(); ++i) {
         auto* form = dynamic_cast<TCustomForm*>(application_.GetComponent(i));
-        if (!form || !form->HandleAllocated() || !form->GetActive()) {
+        if (!form || !form->HandleAllocated()) {
             continue;
         }
-        ActivationChanged(*form);
+        if (form->GetActive()) {
+            ActivationChanged(*form);
+        }
+        // The focused state does not wait for the activation (see the nodes).
         if (TWinControl* focused = form->GetActiveControl()) {
             FocusChanged(*form, nullptr, focused);
         }

@@ -29,7 +29,8 @@ public:
     static std::vector<TWinControl*> ChildControls(const TWinControl& control);
 
     // Tells clients what was already true when the layer came, as the
-    // notices would have: the active window's activation, then its focus.
+    // notices would have: the active window's activation, then each shown
+    // form's focused control.
     void AnnounceState();
 
     // forms::ControlObserver

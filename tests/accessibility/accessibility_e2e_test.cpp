@@ -66,6 +66,22 @@ void ExpectExtentsOnScreen(const Desk& desk, const std::optional<Rect>& reported
     }
 }
 
+// The frame's extents hold the client area and the window's frame around
+// it: where the program knows its placement, around the client area on the
+// screen; else at least as large.
+void ExpectEnclosesOnScreen(const Desk& desk, const std::optional<Rect>& reported,
+                            const Rect& client) {
+    ASSERT_TRUE(reported) << "no extents";
+    EXPECT_GE(reported->width, client.width);
+    EXPECT_GE(reported->height, client.height);
+    if (desk.ProgramKnowsPlacement()) {
+        EXPECT_LE(reported->x, client.x);
+        EXPECT_LE(reported->y, client.y);
+        EXPECT_GE(reported->x + reported->width, client.x + client.width);
+        EXPECT_GE(reported->y + reported->height, client.y + client.height);
+    }
+}
+
 // A program on a desk (X11 or Wayland) with the accessibility stack beside it.
 class AccessibilityTest : public ::testing::Test {
 protected:
@@ -159,7 +175,7 @@ TEST_P(EitherProgram, ShowsItsWindowAsAnActiveFrameWhereTheWindowIs) {
     // configure that maps the window).
     EXPECT_TRUE(client_->WaitFor([&] { return HasState(frame.get(), ATSPI_STATE_ACTIVE); }))
         << "the frame never became active";
-    ExpectExtentsOnScreen(*desk_, ScreenExtents(frame.get()), desk_->ClientArea());
+    ExpectEnclosesOnScreen(*desk_, ScreenExtents(frame.get()), desk_->ClientArea());
     // The program maps the accessibility libraries only now that a bus is there.
     EXPECT_NE(Maps(Program().Pid()).find("libatk-bridge-2.0"), std::string::npos);
 }
@@ -230,8 +246,6 @@ TEST_P(OnEitherSystem, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereTheyAre
     const Accessible frame = Child(application.get(), 0);
     ASSERT_EQ(ChildCount(frame.get()), 3);
     const std::optional<std::vector<Rect>> windows = desk_->ChildAreas();
-    const std::optional<Rect> frameExtents = ScreenExtents(frame.get());
-    ASSERT_TRUE(frameExtents);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const ButtonDesign& design = kButtons[i];
@@ -248,19 +262,21 @@ TEST_P(OnEitherSystem, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereTheyAre
             EXPECT_TRUE(HasState(button.get(), state)) << state;
         }
         EXPECT_EQ(HasState(button.get(), ATSPI_STATE_FOCUSED), i == 0);
-        // Where it is in the frame holds everywhere; where that is on the
-        // screen only where the program knows its placement.
-        const Rect inFrame{frameExtents->x + Scaled(design.left),
-                           frameExtents->y + Scaled(design.top), Scaled(65), Scaled(24)};
-        EXPECT_EQ(ScreenExtents(button.get()), inFrame);
+        // Where it is in the window's client area holds everywhere; where
+        // that is on the screen only where the program knows its placement.
+        EXPECT_EQ(WindowExtents(button.get()),
+                  (Rect{Scaled(design.left), Scaled(design.top), Scaled(65), Scaled(24)}));
+        const std::optional<Rect> onScreen = ScreenExtents(button.get());
+        ASSERT_TRUE(onScreen);
+        EXPECT_EQ(onScreen->width, Scaled(65));
+        EXPECT_EQ(onScreen->height, Scaled(24));
         if (desk_->ProgramKnowsPlacement()) {
             const Rect client = desk_->ClientArea();
-            EXPECT_EQ(ScreenExtents(button.get()),
-                      (Rect{client.x + Scaled(design.left), client.y + Scaled(design.top),
-                            Scaled(65), Scaled(24)}));
+            EXPECT_EQ(onScreen, (Rect{client.x + Scaled(design.left), client.y + Scaled(design.top),
+                                      Scaled(65), Scaled(24)}));
         }
         if (windows) {
-            EXPECT_NE(std::ranges::find(*windows, inFrame), windows->end())
+            EXPECT_NE(std::ranges::find(*windows, *onScreen), windows->end())
                 << "no native window where the button says it is";
         }
     }
@@ -330,6 +346,144 @@ TEST_P(OnEitherSystem, EachButtonOffersClickAndTheProgramTakesIt) {
     EXPECT_TRUE(Program().Running());
 }
 
+// The first press and the first release of keysym at or after index from.
+std::pair<const Keystroke*, const Keystroke*> StrokesOf(const std::vector<Keystroke>& strokes,
+                                                        unsigned keysym, std::size_t from) {
+    const Keystroke* press = nullptr;
+    const Keystroke* release = nullptr;
+    for (std::size_t i = from; i < strokes.size(); ++i) {
+        const Keystroke& stroke = strokes[i];
+        if (stroke.keysym != keysym) {
+            continue;
+        }
+        if (stroke.pressed && !press) {
+            press = &stroke;
+        } else if (!stroke.pressed && press && !release) {
+            release = &stroke;
+        }
+    }
+    return {press, release};
+}
+
+constexpr unsigned kKeysymSpace = 0x20;
+constexpr unsigned kKeysymA = 0x61;
+
+// A screen reader's keystroke listener, registered as one registers it, hears
+// every key the window gets, pressed and then released, with the keysym
+// and the key's string a toolkit gives (its text, or its name).
+TEST_P(OnEitherSystem, AScreenReaderHearsEachKeyPressedAndReleased) {
+    const Accessible application = StartOnBus(kCapsotta);
+    ASSERT_TRUE(application);
+    client_->ListenToKeys();
+    struct Stroke {
+        x11test::KeyName key;
+        unsigned keysym;
+        const char* text;
+    };
+    const Stroke strokes[] = {
+        {x11test::KeyName::Tab, 0xff09, "Tab"},
+        {x11test::KeyName::A, kKeysymA, "a"},
+        {x11test::KeyName::Space, kKeysymSpace, "space"},
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.text);
+        const std::size_t from = client_->Keystrokes().size();
+        desk_->PressKey(stroke.key);
+        std::pair<const Keystroke*, const Keystroke*> heard;
+        ASSERT_TRUE(client_->WaitFor([&] {
+            heard = StrokesOf(client_->Keystrokes(), stroke.keysym, from);
+            return heard.second != nullptr;
+        })) << "the listener did not hear the key pressed and released; it heard "
+            << client_->Keystrokes().size() - from << " strokes";
+        for (const Keystroke* heardStroke : {heard.first, heard.second}) {
+            EXPECT_EQ(heardStroke->text, stroke.text);
+            EXPECT_NE(heardStroke->keycode, 0u);
+            EXPECT_EQ(heardStroke->modifiers & 0xff, 0u);
+        }
+    }
+}
+
+// A key the screen reader consumes is its own: the program never sees it.
+// Space held on the focused button draws it pressed; consumed, it does not.
+// The program hears keys in order, so once the listener hears the next key,
+// the program has long been past the Space press.
+TEST_P(OnEitherSystem, AKeyTheScreenReaderConsumesNeverReachesTheProgram) {
+    const Accessible application = StartOnBus(kCapsotta);
+    ASSERT_TRUE(application);
+    desk_->RestPointer(Scaled(300), Scaled(220)); // where no hint shows
+    client_->ListenToKeys([](const Keystroke& k) { return k.keysym == kKeysymSpace; });
+    const x11test::RgbImage before = desk_->Pixels();
+    desk_->HoldKey(x11test::KeyName::Space, true);
+    const std::size_t from = client_->Keystrokes().size();
+    desk_->PressKey(x11test::KeyName::A);
+    ASSERT_TRUE(client_->WaitFor([&] {
+        return StrokesOf(client_->Keystrokes(), kKeysymA, from).first != nullptr;
+    })) << "the listener never heard the key after Space";
+    EXPECT_NE(StrokesOf(client_->Keystrokes(), kKeysymSpace, 0).first, nullptr)
+        << "the listener never heard Space";
+    EXPECT_TRUE(desk_->Pixels() == before) << "the consumed Space reached the button";
+    desk_->HoldKey(x11test::KeyName::Space, false);
+
+    // Not consumed, the same Space does reach it: the check above can fail.
+    client_->ListenToKeys();
+    const x11test::RgbImage released = desk_->Pixels();
+    desk_->HoldKey(x11test::KeyName::Space, true);
+    EXPECT_TRUE(desk_->WaitForChange(released)) << "Space did not draw the button pressed";
+    desk_->HoldKey(x11test::KeyName::Space, false);
+    EXPECT_TRUE(Program().Running());
+}
+
+// What was true before the layer loaded is told once it has: a client that
+// listens from before the program starts hears the window activate and the
+// first button take the focus.
+TEST_P(OnEitherSystem, AtStartTheActiveWindowAndTheFocusAreAnnounced) {
+    client_->Listen("window:activate");
+    client_->Listen("object:state-changed:focused");
+    const Accessible application = StartOnBus(kCapsotta);
+    ASSERT_TRUE(application);
+    const auto heard = [&](const std::string& type, const std::string& source) {
+        for (const Event& e : client_->Events()) {
+            if (e.type.starts_with(type) && e.source && Name(e.source.get()) == source &&
+                (e.type.starts_with("window:") || e.detail1 == 1)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(client_->WaitFor([&] { return heard("window:activate", "Form1"); }))
+        << "no window:activate for Form1";
+    EXPECT_TRUE(client_->WaitFor([&] { return heard("object:state-changed:focused", "Button1"); }))
+        << "no focus event for Button1";
+}
+
+// A window manager's frame is part of the frame's extents, as the window
+// manager tells it; the client area within stays where it is.
+TEST_P(OnEitherSystem, TheFramesExtentsHoldTheWindowManagersFrame) {
+    const Accessible application = StartOnBus(kCapsotta);
+    ASSERT_TRUE(application);
+    const FrameWidths frame{3, 22, 4, 5};
+    if (!desk_->AnnounceFrame(frame)) {
+        GTEST_SKIP() << "no window manager's frame to announce here";
+    }
+    const Accessible form = Child(application.get(), 0);
+    std::optional<Rect> reported;
+    Rect expected{};
+    EXPECT_TRUE(client_->WaitFor([&] {
+        const Rect client = desk_->ClientArea();
+        expected =
+            Rect{client.x - frame.left, client.y - frame.top,
+                 client.width + frame.left + frame.right, client.height + frame.top + frame.bottom};
+        reported = ScreenExtents(form.get());
+        return reported == expected;
+    })) << "the frame's extents are "
+        << (reported ? reported->x : -1) << "," << (reported ? reported->y : -1) << " "
+        << (reported ? reported->width : -1) << "x" << (reported ? reported->height : -1)
+        << ", not " << expected.x << "," << expected.y << " " << expected.width << "x"
+        << expected.height;
+    EXPECT_EQ(WindowExtents(form.get()),
+              (Rect{0, 0, desk_->ClientArea().width, desk_->ClientArea().height}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Systems, OnEitherSystem, kSystems, SystemName);
 
 struct ToolTipCase {
@@ -351,6 +505,7 @@ TEST_P(CapsottaToolTip, IsAnObjectWhileItShows) {
     const ToolTipCase& c = std::get<1>(GetParam());
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
+    client_->Listen("object:state-changed:showing");
     Listen("object:children-changed", application.get());
     const ButtonDesign& design = kButtons[c.button];
     desk_->RestPointer(Scaled(design.left) + 10, Scaled(design.top) + 10);
@@ -370,12 +525,24 @@ TEST_P(CapsottaToolTip, IsAnObjectWhileItShows) {
         EXPECT_EQ(ScreenExtents(tip.get()), *hint);
     }
     EXPECT_TRUE(HasState(tip.get(), ATSPI_STATE_SHOWING));
+    // Screen readers speak a tooltip when its showing state turns on.
+    std::size_t seenShowing = 0;
+    const Event* shown = nullptr;
+    ASSERT_TRUE(client_->WaitFor([&] {
+        return (shown = EventOf("object:state-changed:showing", seenShowing, 1)) != nullptr;
+    })) << "the tooltip did not say it shows";
+    ASSERT_TRUE(shown->source);
+    EXPECT_EQ(Path(shown->source.get()), Path(tip.get()));
 
     desk_->RestPointer(Scaled(300), Scaled(220));
     EXPECT_TRUE(client_->WaitFor([&] { return ChildCount(application.get()) == 1; }))
         << "the tooltip stays after it hid";
     EXPECT_TRUE(client_->WaitFor(
         [&] { return EventOf("object:children-changed:remove", seen, 1) != nullptr; }));
+    seenShowing = 0;
+    EXPECT_TRUE(client_->WaitFor([&] {
+        return EventOf("object:state-changed:showing", seenShowing, 0) != nullptr;
+    })) << "the tooltip did not say it stopped showing";
     // Asking the gone tooltip is answered, with nothing, and harms nobody.
     EXPECT_EQ(Role(tip.get()), ATSPI_ROLE_INVALID);
     EXPECT_EQ(Name(application.get()), "Capsotta");

@@ -47,6 +47,7 @@ Client::Client(const std::string& address) {
 }
 
 Client::~Client() {
+    StopListeningToKeys();
     atspi_event_listener_deregister(listener_, "object:", nullptr);
     atspi_event_listener_deregister(listener_, "window:", nullptr);
     g_object_unref(listener_);
@@ -62,6 +63,53 @@ void Client::OnEvent(AtspiEvent* event, void* self) {
     recorded.detail2 = event->detail2;
     static_cast<Client*>(self)->events_.push_back(std::move(recorded));
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// Shift, Caps Lock, Control and Alt, each held or not: a listener hears a key
+// only with exactly the modifiers it registered for.
+constexpr AtspiKeyMaskType kModifierSets = 16;
+constexpr AtspiKeyEventMask kPressesAndReleases =
+    (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT);
+
+void Client::ListenToKeys(std::function<bool(const Keystroke&)> consume) {
+    StopListeningToKeys();
+    consume_ = std::move(consume);
+    keyListener_ = atspi_device_listener_new(&Client::OnKey, this, nullptr);
+    for (AtspiKeyMaskType mask = 0; mask < kModifierSets; ++mask) {
+        ErrorSlot error;
+        if (!atspi_register_keystroke_listener(
+                keyListener_, nullptr, mask, kPressesAndReleases,
+                static_cast<AtspiKeyListenerSyncType>(ATSPI_KEYLISTENER_SYNCHRONOUS |
+                                                      ATSPI_KEYLISTENER_CANCONSUME),
+                error)) {
+            throw std::runtime_error("cannot listen to keys");
+        }
+    }
+}
+
+void Client::StopListeningToKeys() {
+    if (!keyListener_) {
+        return;
+    }
+    for (AtspiKeyMaskType mask = 0; mask < kModifierSets; ++mask) {
+        atspi_deregister_keystroke_listener(keyListener_, nullptr, mask, kPressesAndReleases,
+                                            nullptr);
+    }
+    g_object_unref(keyListener_);
+    keyListener_ = nullptr;
+}
+
+gboolean Client::OnKey(AtspiDeviceEvent* stroke, void* self) {
+    auto* client = static_cast<Client*>(self);
+    Keystroke key{.pressed = stroke->type == ATSPI_KEY_PRESSED_EVENT,
+                  .keysym = stroke->id,
+                  .keycode = stroke->hw_code,
+                  .modifiers = stroke->modifiers,
+                  .text = stroke->event_string ? stroke->event_string : ""};
+    g_boxed_free(ATSPI_TYPE_DEVICE_EVENT, stroke);
+    const bool consumed = client->consume_ && client->consume_(key);
+    client->keystrokes_.push_back(std::move(key));
+    return consumed ? TRUE : FALSE;
 }
 
 void Client::Listen(const std::string& type) {
@@ -176,20 +224,28 @@ bool HasState(AtspiAccessible* object, AtspiStateType state) {
     return false;
 }
 
-std::optional<Rect> ScreenExtents(AtspiAccessible* object) {
+std::optional<Rect> Extents(AtspiAccessible* object, AtspiCoordType coordinates) {
     std::unique_ptr<AtspiComponent, Unref> component(
         atspi_accessible_get_component_iface(Fresh(object)));
     if (!component) {
         return std::nullopt;
     }
     ErrorSlot error;
-    AtspiRect* r = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error);
+    AtspiRect* r = atspi_component_get_extents(component.get(), coordinates, error);
     if (!r) {
         return std::nullopt;
     }
     const Rect rect{r->x, r->y, r->width, r->height};
     g_boxed_free(ATSPI_TYPE_RECT, r);
     return rect;
+}
+
+std::optional<Rect> ScreenExtents(AtspiAccessible* object) {
+    return Extents(object, ATSPI_COORD_TYPE_SCREEN);
+}
+
+std::optional<Rect> WindowExtents(AtspiAccessible* object) {
+    return Extents(object, ATSPI_COORD_TYPE_WINDOW);
 }
 
 std::optional<std::vector<std::string>> ActionNames(AtspiAccessible* object) {

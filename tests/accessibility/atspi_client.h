@@ -32,6 +32,15 @@ struct Event {
     int detail2 = 0;
 };
 
+// A key as a keystroke listener hears it.
+struct Keystroke {
+    bool pressed = false;
+    unsigned keysym = 0;
+    unsigned keycode = 0;
+    unsigned modifiers = 0;
+    std::string text; // the key's string: what it types, or its keysym's name
+};
+
 class Client {
 public:
     // Connects to the accessibility bus at address.
@@ -49,6 +58,12 @@ public:
     const std::vector<Event>& Events() const { return events_; }
     void ClearEvents() { events_.clear(); }
 
+    // Listens to every key of the focused application as a screen reader
+    // does: synchronously, able to consume, for each set of the usual
+    // modifiers; consume says which keys the listener takes.
+    void ListenToKeys(std::function<bool(const Keystroke&)> consume = {});
+    const std::vector<Keystroke>& Keystrokes() const { return keystrokes_; }
+
     // Lets the client read its bus for a moment.
     void Pump();
     // Pumps until condition holds or timeout passes; false on timeout.
@@ -57,9 +72,14 @@ public:
 
 private:
     static void OnEvent(AtspiEvent* event, void* self);
+    static gboolean OnKey(AtspiDeviceEvent* stroke, void* self);
+    void StopListeningToKeys();
 
     AtspiEventListener* listener_ = nullptr;
     std::vector<Event> events_;
+    AtspiDeviceListener* keyListener_ = nullptr;
+    std::function<bool(const Keystroke&)> consume_;
+    std::vector<Keystroke> keystrokes_;
 };
 
 // Plain reads, uncached, with a GError turned into nullopt or a default.
@@ -73,6 +93,8 @@ int IndexInParent(AtspiAccessible* object);
 bool HasState(AtspiAccessible* object, AtspiStateType state);
 std::vector<AtspiStateType> States(AtspiAccessible* object);
 std::optional<Rect> ScreenExtents(AtspiAccessible* object);
+// Relative to the top-level window's client area.
+std::optional<Rect> WindowExtents(AtspiAccessible* object);
 // The actions' names; nullopt without the Action interface.
 std::optional<std::vector<std::string>> ActionNames(AtspiAccessible* object);
 bool DoAction(AtspiAccessible* object, int index);

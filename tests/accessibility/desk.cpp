@@ -69,6 +69,7 @@ public:
     void PressKey(x11test::KeyName key, bool shift) override {
         x_->PressKey(key, {.shift = shift});
     }
+    void HoldKey(x11test::KeyName key, bool down) override { x_->HoldKey(key, down); }
     void RestPointer(int x, int y) override { x_->MovePointerTo(window_, x, y); }
 
     bool WaitForHint(std::optional<Rect>& where) override {
@@ -90,6 +91,15 @@ public:
     void Close() override { x_->SendDeleteWindow(window_); }
     void TakeActivationAway() override { x_->SetFocus(x_->Root()); }
     void GiveActivationBack() override { x_->SetFocus(window_); }
+    bool AnnounceFrame(const FrameWidths& frame) override {
+        const std::uint32_t extents[] = {
+            static_cast<std::uint32_t>(frame.left), static_cast<std::uint32_t>(frame.right),
+            static_cast<std::uint32_t>(frame.top), static_cast<std::uint32_t>(frame.bottom)};
+        xcb_change_property(x_->Connection(), XCB_PROP_MODE_REPLACE, window_,
+                            x_->Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 32, 4, extents);
+        x_->Sync();
+        return true;
+    }
     void AnnounceBusOnRootWindow(const std::string& address) override {
         xcb_change_property(x_->Connection(), XCB_PROP_MODE_REPLACE, x_->Root(),
                             x_->Atom("AT_SPI_BUS"), XCB_ATOM_STRING, 8,
@@ -162,12 +172,12 @@ public:
     // (the server's focus follows the pointer): it waits on the desktop, at
     // the output's corner away from the program's window.
     void PressKey(x11test::KeyName key, bool shift) override {
-        const x11test::WindowGeometry& where = driver_->Where();
-        const int x = where.x + where.width / 2 > session_->Width() / 2 ? 2 : session_->Width() - 3;
-        const int y =
-            where.y + where.height / 2 > session_->Height() / 2 ? 2 : session_->Height() - 3;
-        session_->X().MovePointer(x, y);
+        MovePointerAway();
         driver_->Key(key, {.shift = shift});
+    }
+    void HoldKey(x11test::KeyName key, bool down) override {
+        MovePointerAway();
+        session_->X().HoldKey(key, down);
     }
     void RestPointer(int x, int y) override {
         // Entering, then resting: the compositor sees the pointer come in.
@@ -211,11 +221,20 @@ public:
             x11test::Process::Options{session_->ClientEnvironment()});
     }
     void GiveActivationBack() override { other_.reset(); }
+    bool AnnounceFrame(const FrameWidths&) override { return false; }
     void AnnounceBusOnRootWindow(const std::string&) override {
         ADD_FAILURE() << "a Wayland session has no root window to announce a bus on";
     }
 
 private:
+    void MovePointerAway() {
+        const x11test::WindowGeometry& where = driver_->Where();
+        const int x = where.x + where.width / 2 > session_->Width() / 2 ? 2 : session_->Width() - 3;
+        const int y =
+            where.y + where.height / 2 > session_->Height() / 2 ? 2 : session_->Height() - 3;
+        session_->X().MovePointer(x, y);
+    }
+
     std::unique_ptr<waylandtest::CompositorSession> session_;
     std::unique_ptr<waylandtest::WaylandDriver> driver_;
     std::unique_ptr<x11test::Process> other_;

@@ -45,6 +45,11 @@ inline void PrintTo(const ProgramCase& program, std::ostream* os) {
     *os << program.name;
 }
 
+// A window manager's frame around a client area, each side's width.
+struct FrameWidths {
+    int left, top, right, bottom;
+};
+
 class Desk {
 public:
     virtual ~Desk() = default;
@@ -72,6 +77,8 @@ public:
 
     virtual void Click(int x, int y) = 0;
     virtual void PressKey(x11test::KeyName key, bool shift = false) = 0;
+    // A press or a release alone.
+    virtual void HoldKey(x11test::KeyName key, bool down) = 0;
     // Moves the pointer onto the window and comes to rest at (x, y).
     virtual void RestPointer(int x, int y) = 0;
     // Waits for a hint to show; its area on the screen where the window
@@ -87,6 +94,10 @@ public:
     // then goes, the compositor deciding either way.
     virtual void TakeActivationAway() = 0;
     virtual void GiveActivationBack() = 0;
+    // Says the window manager's frame around the window is this wide (left,
+    // top, right, bottom), as a window manager says it; false where the
+    // desk cannot say it (on Wayland the compositor alone draws frames).
+    virtual bool AnnounceFrame(const FrameWidths& frame) = 0;
     // Puts an AT_SPI_BUS property on the X root window, as a launcher that
     // has since gone left it; X11 only.
     virtual void AnnounceBusOnRootWindow(const std::string& address) = 0;

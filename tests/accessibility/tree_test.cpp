@@ -2,6 +2,7 @@
 // ATK objects say about the controls, what they signal, and the click action.
 
 #include "accessibility/glib_loop_source.h"
+#include "accessibility/toolkit_hooks.h"
 #include "accessibility/tree.h"
 #include "form_fixture.h"
 
@@ -63,7 +64,28 @@ protected:
                          this);
     }
 
+    // Records state changes of object as "<state> <0|1>".
+    void WatchStates(AtkObject* object) {
+        g_signal_connect(
+            object, "state-change",
+            G_CALLBACK(+[](AtkObject*, const gchar* state, gboolean set, gpointer self) {
+                static_cast<AccessibilityTree*>(self)->states.push_back(std::string(state) +
+                                                                        (set ? " 1" : " 0"));
+            }),
+            this);
+    }
+
+    // Records the state changes of each child added to parent from now on.
+    void WatchStatesOfNewChildren(AtkObject* parent) {
+        g_signal_connect(parent, "children-changed::add",
+                         G_CALLBACK(+[](AtkObject*, guint, gpointer child, gpointer self) {
+                             static_cast<AccessibilityTree*>(self)->WatchStates(ATK_OBJECT(child));
+                         }),
+                         this);
+    }
+
     accessibility::GlibLoopSource source{g_main_context_default()};
+    std::vector<std::string> states;
     accessibility::Tree* tree = nullptr;
     TButton* first = nullptr;
     TButton* second = nullptr;
@@ -138,6 +160,133 @@ TEST_F(AccessibilityTree, FocusFollowsTabAndTheHintIsAToolTipWhileItShows) {
     ASSERT_EQ(signals.size(), 2u) << "one added, one removed";
     EXPECT_EQ(signals[0].index, 1);
     EXPECT_EQ(signals[1].index, 1);
+}
+
+TEST_F(AccessibilityTree, TheToolTipSaysItShowsAndHides) {
+    WatchStatesOfNewChildren(Root());
+    Backend().Move(Window(), 30, 20);
+    Backend().Wait(forms::kHintPauseMs);
+    Run();
+    ASSERT_EQ(atk_object_get_n_accessible_children(Root()), 2);
+    EXPECT_EQ(states, (std::vector<std::string>{"showing 1"}));
+    Backend().Move(Window(), 150, 80);
+    Run();
+    EXPECT_EQ(states, (std::vector<std::string>{"showing 1", "showing 0"}));
+}
+
+// What a client that comes late must hear: the active window, then the
+// focus; a form that is not active has its focus told alone.
+TEST_F(AccessibilityTree, AnnouncingTellsTheActiveWindowAndTheFocus) {
+    struct Case {
+        bool active;
+        std::vector<std::string> activations;
+        std::vector<std::string> states;
+    };
+    const Case cases[] = {
+        {true, {"activate Form1"}, {"active 1", "focused 1"}},
+        {false, {}, {"focused 1"}},
+    };
+    std::vector<std::string> heard;
+    const auto record = +[](AtkObject* object, gpointer list) {
+        static_cast<std::vector<std::string>*>(list)->push_back(std::string("activate ") +
+                                                                atk_object_get_name(object));
+    };
+    g_signal_connect(Frame(), "activate", G_CALLBACK(record), &heard);
+    WatchStates(ObjectOf(*first));
+    WatchStates(Frame());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.active);
+        Backend().Activate(Window(), c.active);
+        Run();
+        ASSERT_EQ(form->GetActive(), c.active);
+        heard.clear();
+        states.clear();
+        tree->AnnounceState();
+        EXPECT_EQ(heard, c.activations);
+        EXPECT_EQ(states, c.states);
+    }
+}
+
+// The frame's extents are the form's outer bounds, its frame included; a
+// button's window coordinates count from the client area.
+TEST_F(AccessibilityTree, TheFrameHoldsTheWindowFrameAndButtonsCountFromTheClientArea) {
+    gint x = 0, y = 0, width = 0, height = 0;
+    atk_component_get_extents(ATK_COMPONENT(Frame()), &x, &y, &width, &height, ATK_XY_SCREEN);
+    EXPECT_EQ(
+        (std::vector<int>{x, y, width, height}),
+        (std::vector<int>{form->GetLeft(), form->GetTop(), form->GetWidth(), form->GetHeight()}));
+    atk_component_get_extents(ATK_COMPONENT(ObjectOf(*first)), &x, &y, &width, &height,
+                              ATK_XY_WINDOW);
+    EXPECT_EQ((std::vector<int>{x, y, width, height}), (std::vector<int>{10, 10, 65, 24}));
+}
+
+// ATK's key listeners hear every key as a toolkit tells it, and any of them
+// may take it.
+TEST_F(AccessibilityTree, KeyListenersHearEachKeyAndAnyMayTakeIt) {
+    accessibility::ToolkitHooks hooks(*Root());
+    struct Listener {
+        bool takes = false;
+        std::vector<std::string> heard;
+    };
+    const AtkKeySnoopFunc listen = [](AtkKeyEventStruct* event, gpointer data) -> gint {
+        auto* listener = static_cast<Listener*>(data);
+        listener->heard.push_back(
+            std::string(event->type == ATK_KEY_EVENT_PRESS ? "press " : "release ") +
+            std::string(event->string, static_cast<std::size_t>(event->length)) + " " +
+            std::to_string(event->keyval) + " " + std::to_string(event->state) + " " +
+            std::to_string(event->keycode) + " " + std::to_string(event->timestamp));
+        return listener->takes;
+    };
+    Listener one, two;
+    const guint oneId = atk_add_key_event_listener(listen, &one);
+    const guint twoId = atk_add_key_event_listener(listen, &two);
+    ASSERT_NE(oneId, 0u);
+    ASSERT_NE(twoId, oneId);
+    const auto key = [](std::uint32_t keysym, const char* text, forms::Modifiers modifiers = {},
+                        std::uint32_t keycode = 0, std::uint64_t timeMs = 0) {
+        forms::KeyEvent event;
+        event.keysym = keysym;
+        event.text = text;
+        event.modifiers = modifiers;
+        event.keycode = keycode;
+        event.timeMs = timeMs;
+        return event;
+    };
+    forms::Modifiers shift, ctrl, ctrlAlt;
+    shift.shift = true;
+    ctrl.ctrl = true;
+    ctrlAlt.ctrl = ctrlAlt.alt = true;
+    struct Case {
+        forms::KeyEvent key;
+        bool pressed;
+        bool secondTakes;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {key(0x61, "a", {}, 38, 7), true, false, "press a 97 0 38 7"},
+        {key(0xff09, "", shift, 23), false, false, "release Tab 65289 1 23 0"},
+        {key(0x20, " "), true, true, "press space 32 0 0 0"},
+        {key(0xffbe, "", ctrlAlt), true, true, "press F1 65470 12 0 0"},
+        {key(0x61, "a", ctrl), true, false, "press a 97 4 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard);
+        one.heard.clear();
+        two.heard.clear();
+        two.takes = c.secondTakes;
+        EXPECT_EQ(hooks.DispatchKey(c.key, c.pressed), c.secondTakes);
+        EXPECT_EQ(one.heard, std::vector<std::string>{c.heard});
+        EXPECT_EQ(two.heard, std::vector<std::string>{c.heard});
+    }
+    atk_remove_key_event_listener(twoId);
+    one.heard.clear();
+    two.heard.clear();
+    two.takes = true;
+    EXPECT_FALSE(hooks.DispatchKey(key(0x20, " "), true));
+    EXPECT_TRUE(two.heard.empty()) << "a removed listener still hears keys";
+    EXPECT_EQ(one.heard.size(), 1u);
+    atk_remove_key_event_listener(oneId);
+    EXPECT_FALSE(hooks.DispatchKey(key(0x20, " "), true));
 }
 
 } // namespace

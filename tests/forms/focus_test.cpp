@@ -1,7 +1,10 @@
 // Keyboard focus and tab order on the offscreen platform.
 
 #include "form_fixture.h"
+#include "forms/control_observer.h"
+#include "forms/custom_form.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -130,6 +133,76 @@ TEST_F(Focus, AControlWithoutAParentHasNoTabOrder) {
     auto* loose = new TButton(form);
     loose->SetTabOrder(3);
     EXPECT_EQ(loose->GetTabOrder(), -1);
+}
+
+// An observer that hears every key before the program and takes those it is
+// told to: a screen reader's commands.
+class KeyWatcher final : public forms::ControlObserver {
+public:
+    struct Heard {
+        Key key;
+        bool pressed;
+        std::uint32_t keysym;
+    };
+    explicit KeyWatcher(Key taken) : taken_(taken) {}
+    void FocusChanged(TCustomForm&, TWinControl*, TWinControl*) override {}
+    void ActivationChanged(TCustomForm&) override {}
+    void HintShown(const TWinControl&, const forms::HintWindow&) override {}
+    void HintHidden() override {}
+    void ControlsChanged(TWinControl&) override {}
+    void ControlDestroyed(const TWinControl&) override {}
+    bool KeyArriving(TCustomForm&, const forms::KeyEvent& event, bool pressed) override {
+        heard.push_back({event.key, pressed, event.keysym});
+        return event.key == taken_;
+    }
+    std::vector<Heard> heard;
+
+private:
+    Key taken_;
+};
+
+// Each key reaches the observer pressed and released, before the program;
+// the one it takes never reaches the program, the others do as before.
+TEST_F(Focus, AKeyTheObserverTakesNeverReachesTheProgram) {
+    struct Case {
+        Key taken;
+        Key pressed;
+        std::uint32_t keysym;
+        int clicks;          // Space and Return click the focused button
+        const char* focused; // Tab moves the focus on
+    };
+    const Case cases[] = {
+        {Key::Other, Key::Space, 0x20, 1, "Button1"},
+        {Key::Space, Key::Space, 0x20, 0, "Button1"},
+        {Key::Space, Key::Return, 0xff0d, 1, "Button1"},
+        {Key::Return, Key::Return, 0xff0d, 0, "Button1"},
+        {Key::Other, Key::Tab, 0xff09, 0, "Button2"},
+        {Key::Tab, Key::Tab, 0xff09, 0, "Button1"},
+    };
+    AddThreeButtons();
+    int clicks = 0;
+    buttons[0]->OnClick = [&](TObject*) { ++clicks; };
+    Run();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.pressed) * 10 + static_cast<int>(c.taken));
+        buttons[0]->SetFocus();
+        clicks = 0;
+        auto owned = std::make_unique<KeyWatcher>(c.taken);
+        KeyWatcher* watcher = owned.get();
+        Application->SetControlObserver(std::move(owned));
+        Backend().Key(Window(), c.pressed);
+        Run();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(Focused(), c.focused);
+        ASSERT_EQ(watcher->heard.size(), 2u);
+        EXPECT_TRUE(watcher->heard[0].pressed);
+        EXPECT_FALSE(watcher->heard[1].pressed);
+        for (const KeyWatcher::Heard& heard : watcher->heard) {
+            EXPECT_EQ(heard.key, c.pressed);
+            EXPECT_EQ(heard.keysym, c.keysym);
+        }
+        Application->SetControlObserver(nullptr);
+    }
 }
 
 } // namespace

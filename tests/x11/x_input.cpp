@@ -22,6 +22,8 @@ std::uint32_t KeysymOf(KeyName key) {
         return 0xff0d;
     case KeyName::Escape:
         return 0xff1b;
+    case KeyName::A:
+        return 0x0061;
     }
     throw std::invalid_argument("unknown key");
 }
