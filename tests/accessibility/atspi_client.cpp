@@ -75,15 +75,14 @@ void Client::ListenToKeys(std::function<bool(const Keystroke&)> consume) {
     StopListeningToKeys();
     consume_ = std::move(consume);
     keyListener_ = atspi_device_listener_new(&Client::OnKey, this, nullptr);
+    // Its answer is not a verdict: the registry says false for a listener it
+    // took (a screen reader does not look at it either); the keys will tell.
     for (AtspiKeyMaskType mask = 0; mask < kModifierSets; ++mask) {
-        ErrorSlot error;
-        if (!atspi_register_keystroke_listener(
-                keyListener_, nullptr, mask, kPressesAndReleases,
-                static_cast<AtspiKeyListenerSyncType>(ATSPI_KEYLISTENER_SYNCHRONOUS |
-                                                      ATSPI_KEYLISTENER_CANCONSUME),
-                error)) {
-            throw std::runtime_error("cannot listen to keys");
-        }
+        atspi_register_keystroke_listener(
+            keyListener_, nullptr, mask, kPressesAndReleases,
+            static_cast<AtspiKeyListenerSyncType>(ATSPI_KEYLISTENER_SYNCHRONOUS |
+                                                  ATSPI_KEYLISTENER_CANCONSUME),
+            nullptr);
     }
 }
 

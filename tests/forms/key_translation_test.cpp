@@ -46,5 +46,51 @@ TEST(KeyTranslationTest, AKeyEventKeepsTheHeldModifiersAndAddsTheShiftAKeysymFor
     }
 }
 
+TEST(KeyTranslationTest, TheTextAKeysymTypes) {
+    struct Case {
+        std::uint32_t keysym;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x0061, "a"},
+        {0x0041, "A"},
+        {0x0020, " "},
+        {0x00e4, "\xc3\xa4"},         // adiaeresis, Latin-1
+        {0x010020ac, "\xe2\x82\xac"}, // the euro sign as a Unicode keysym
+        {0x0101f600, "\xf0\x9f\x98\x80"},
+        {0xff09, ""},
+        {0xff0d, ""},
+        {0xffbe, ""}, // Tab, Return, F1
+        {0xffe1, ""},
+        {0x0000, ""},
+        {0x007f, ""},
+        {0x01000007, ""}, // a control character as a Unicode keysym
+        {0x0100d800, ""}, // a lone surrogate
+        {0x01110000, ""}, // past Unicode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        EXPECT_EQ(KeysymText(c.keysym), c.text);
+    }
+}
+
+TEST(KeyTranslationTest, AKeyEventCarriesWhatTheWindowSystemSaid) {
+    const KeyEvent event = KeyEventFor(0x0061, {.ctrl = true}, 38, 123456);
+    EXPECT_EQ(event.key, Key::Other);
+    EXPECT_EQ(event.keysym, 0x0061u);
+    EXPECT_EQ(event.keycode, 38u);
+    EXPECT_EQ(event.text, "a");
+    EXPECT_EQ(event.timeMs, 123456u);
+    EXPECT_TRUE(event.modifiers.ctrl);
+}
+
+TEST(KeyTranslationTest, TheKeysHaveTheirKeysyms) {
+    for (const Key key : {Key::Tab, Key::Space, Key::Return, Key::Escape}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        EXPECT_EQ(KeyFromKeysym(KeysymOfKey(key)).key, key);
+    }
+    EXPECT_EQ(KeysymOfKey(Key::Other), 0u);
+}
+
 } // namespace
 } // namespace forms
