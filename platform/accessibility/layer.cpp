@@ -68,7 +68,7 @@ public:
     void ControlsChanged(TWinControl& parent) override { tree_.ControlsChanged(parent); }
     void ControlDestroyed(const TWinControl& control) override { tree_.ControlDestroyed(control); }
     bool KeyArriving(TCustomForm&, const forms::KeyEvent& event, bool pressed) override {
-        return hooks_.DispatchKey(event, pressed);
+        return busWatch_.BridgeHasBus() && hooks_.DispatchKey(event, pressed);
     }
     // What was already true before the layer came: the clients hear it now.
     void AnnounceState() { tree_.AnnounceState(); }
@@ -77,6 +77,7 @@ private:
     forms::Backend& backend_;
     Tree tree_;
     ToolkitHooks hooks_;
+    BridgeBusWatch busWatch_;
     GlibLoopSource source_;
     bool inLoop_ = false;
     bool bridged_ = false;

@@ -135,4 +135,26 @@ bool ToolkitHooks::DispatchKey(const forms::KeyEvent& key, bool pressed) {
     return consumed;
 }
 
+// The name the launcher of the accessibility bus holds on the session bus.
+constexpr const char* kBusLauncherName = "org.a11y.Bus";
+
+BridgeBusWatch::BridgeBusWatch()
+    : watch_(g_bus_watch_name(G_BUS_TYPE_SESSION, kBusLauncherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                              Appeared, Vanished, this, nullptr)) {}
+
+BridgeBusWatch::~BridgeBusWatch() {
+    g_bus_unwatch_name(watch_);
+}
+
+void BridgeBusWatch::Appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+    auto* watch = static_cast<BridgeBusWatch*>(self);
+    watch->seen_ = true;
+    watch->gone_ = false;
+}
+
+void BridgeBusWatch::Vanished(GDBusConnection*, const gchar*, gpointer self) {
+    auto* watch = static_cast<BridgeBusWatch*>(self);
+    watch->gone_ = watch->seen_;
+}
+
 } // namespace accessibility

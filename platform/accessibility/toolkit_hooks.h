@@ -12,6 +12,7 @@
 #include "accessibility/atk_headers.h"
 #include "forms/backend.h"
 
+#include <gio/gio.h>
 #include <map>
 #include <utility>
 
@@ -36,6 +37,29 @@ private:
     AtkObject* root_;
     std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> keyListeners_;
     guint lastId_ = 0;
+};
+
+// Whether the AT-SPI bridge still has its bus. The bridge drops its bus
+// connection when the accessibility bus's launcher leaves the session bus,
+// yet keeps its key listener, which then aborts the process on the next
+// key; this watches the same name the same way, so that keys stop going to
+// the bridge just when its bus goes, and go again when a new one comes.
+class BridgeBusWatch {
+public:
+    BridgeBusWatch();
+    ~BridgeBusWatch();
+    BridgeBusWatch(const BridgeBusWatch&) = delete;
+    BridgeBusWatch& operator=(const BridgeBusWatch&) = delete;
+
+    bool BridgeHasBus() const { return !gone_; }
+
+private:
+    static void Appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void Vanished(GDBusConnection*, const gchar*, gpointer self);
+
+    guint watch_ = 0;
+    bool seen_ = false; // a bus given straight, without a launcher, never goes
+    bool gone_ = false;
 };
 
 } // namespace accessibility
