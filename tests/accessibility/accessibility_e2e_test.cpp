@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <tuple>
 
 // The test process's own: the suppressions file, without reading options.
@@ -199,12 +198,6 @@ TEST_P(EitherProgram, RunsOnQuietlyWhenTheBusIsKilled) {
     const x11test::RgbImage before = desk_->Pixels();
     desk_->Click(Scaled(150), Scaled(97));
     desk_->PressKey(x11test::KeyName::Tab);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    {
-        auto st = Program().WaitForExit(std::chrono::milliseconds(2000));
-        fprintf(stderr, "DEBUG %s %s\n", st ? st->Describe().c_str() : "running",
-                Program().Stderr().c_str());
-    }
     EXPECT_TRUE(desk_->WaitForChange(before)) << "the input drew nothing";
     EXPECT_TRUE(Program().Running());
     desk_->Close();
