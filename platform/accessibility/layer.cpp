@@ -7,6 +7,7 @@
 #include "accessibility/toolkit_hooks.h"
 #include "accessibility/tree.h"
 #include "forms/application.h"
+#include "forms/handler_guard.h"
 
 #include <atk-bridge.h>
 #include <cerrno>
@@ -37,7 +38,8 @@ class Layer final : public forms::ControlObserver {
 public:
     explicit Layer(TApplication& application)
         : backend_(application.GetBackend()), tree_(application, program_invocation_short_name),
-          hooks_(*tree_.Root().Object()), source_(g_main_context_default()) {}
+          hooks_(*tree_.Root().Object(), [this] { AnnounceState(); }),
+          source_(g_main_context_default()) {}
 
     ~Layer() override {
         if (bridged_) {
@@ -70,10 +72,13 @@ public:
     bool KeyArriving(TCustomForm&, const forms::KeyEvent& event, bool pressed) override {
         return busWatch_.BridgeHasBus() && hooks_.DispatchKey(event, pressed);
     }
-    // What was already true before the layer came: the clients hear it now.
-    void AnnounceState() { tree_.AnnounceState(); }
 
 private:
+    // What was already true before the clients could hear: they hear it now.
+    void AnnounceState() {
+        forms::RunGuarded([&] { tree_.AnnounceState(); });
+    }
+
     forms::Backend& backend_;
     Tree tree_;
     ToolkitHooks hooks_;
@@ -96,7 +101,6 @@ extern "C" bool platform_accessibility_start(TApplication* application) {
         if (!layer->Connect()) {
             return false;
         }
-        layer->AnnounceState();
         application->SetControlObserver(std::move(layer));
         return true;
     } catch (const std::exception&) {

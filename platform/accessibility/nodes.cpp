@@ -184,15 +184,15 @@ std::optional<RECT> ControlNode::ScreenExtents() const {
                 client->bottom + frame.bottom};
 }
 
-// Window coordinates count from the form's client area, as a toolkit's
-// top-level window does.
+// Window coordinates of the controls count from the form's client area, as
+// a toolkit's top-level window does; the frame itself stands at 0, 0.
 std::optional<RECT> ControlNode::WindowExtents() const {
     const TCustomForm* form = FormOf(control_);
     if (!form) {
         return std::nullopt;
     }
     if (form == &control_) {
-        return ClientExtents();
+        return ScreenExtents();
     }
     return tree_.NodeFor(const_cast<TCustomForm&>(*form)).ClientExtents();
 }

@@ -77,7 +77,8 @@ void InstallIntoAtk() {
 
 } // namespace
 
-ToolkitHooks::ToolkitHooks(AtkObject& root) : root_(&root) {
+ToolkitHooks::ToolkitHooks(AtkObject& root, std::function<void()> listening)
+    : root_(&root), listening_(std::move(listening)) {
     InstallIntoAtk();
     // ATK's signal listeners find a signal by its type's name; the types
     // and their signals must exist before the bridge asks.
@@ -86,6 +87,9 @@ ToolkitHooks::ToolkitHooks(AtkObject& root) : root_(&root) {
 }
 
 ToolkitHooks::~ToolkitHooks() {
+    if (listeningIdle_ != 0) {
+        g_source_remove(listeningIdle_);
+    }
     if (Live() == this) {
         Live() = nullptr;
     }
@@ -96,7 +100,17 @@ guint ToolkitHooks::AddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
         return 0;
     }
     keyListeners_.emplace(++lastId_, std::pair{listener, data});
+    if (listening_ && listeningIdle_ == 0) {
+        listeningIdle_ = g_idle_add(TellListening, this);
+    }
     return lastId_;
+}
+
+gboolean ToolkitHooks::TellListening(gpointer self) {
+    auto* hooks = static_cast<ToolkitHooks*>(self);
+    hooks->listeningIdle_ = 0;
+    hooks->listening_();
+    return G_SOURCE_REMOVE;
 }
 
 void ToolkitHooks::RemoveKeyListener(guint id) {

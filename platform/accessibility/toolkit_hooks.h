@@ -12,6 +12,7 @@
 #include "accessibility/atk_headers.h"
 #include "forms/backend.h"
 
+#include <functional>
 #include <gio/gio.h>
 #include <map>
 #include <utility>
@@ -20,7 +21,10 @@ namespace accessibility {
 
 class ToolkitHooks {
 public:
-    explicit ToolkitHooks(AtkObject& root);
+    // listening runs from the loop soon after the bridge has put its
+    // listeners in (it puts the key listener in last): from then on what
+    // the tree signals reaches clients.
+    explicit ToolkitHooks(AtkObject& root, std::function<void()> listening = {});
     ~ToolkitHooks();
     ToolkitHooks(const ToolkitHooks&) = delete;
     ToolkitHooks& operator=(const ToolkitHooks&) = delete;
@@ -34,7 +38,11 @@ public:
     bool DispatchKey(const forms::KeyEvent& event, bool pressed);
 
 private:
+    static gboolean TellListening(gpointer self);
+
     AtkObject* root_;
+    std::function<void()> listening_;
+    guint listeningIdle_ = 0; // the pending call of listening_, 0 for none
     std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> keyListeners_;
     guint lastId_ = 0;
 };

@@ -480,8 +480,7 @@ TEST_P(OnEitherSystem, TheFramesExtentsHoldTheWindowManagersFrame) {
         << (reported ? reported->width : -1) << "x" << (reported ? reported->height : -1)
         << ", not " << expected.x << "," << expected.y << " " << expected.width << "x"
         << expected.height;
-    EXPECT_EQ(WindowExtents(form.get()),
-              (Rect{0, 0, desk_->ClientArea().width, desk_->ClientArea().height}));
+    EXPECT_EQ(WindowExtents(form.get()), (Rect{0, 0, expected.width, expected.height}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, OnEitherSystem, kSystems, SystemName);

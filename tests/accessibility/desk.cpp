@@ -91,7 +91,18 @@ public:
     void Close() override { x_->SendDeleteWindow(window_); }
     void TakeActivationAway() override { x_->SetFocus(x_->Root()); }
     void GiveActivationBack() override { x_->SetFocus(window_); }
+    // As a window manager does: it names itself on the root window first
+    // (the program believes no frame from a client that does not).
     bool AnnounceFrame(const FrameWidths& frame) override {
+        xcb_connection_t* c = x_->Connection();
+        const xcb_atom_t checkAtom = x_->Atom("_NET_SUPPORTING_WM_CHECK");
+        const xcb_window_t check = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, check, x_->Root(), -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, checkAtom, XCB_ATOM_WINDOW, 32, 1,
+                            &check);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_->Root(), checkAtom, XCB_ATOM_WINDOW, 32, 1,
+                            &check);
         const std::uint32_t extents[] = {
             static_cast<std::uint32_t>(frame.left), static_cast<std::uint32_t>(frame.right),
             static_cast<std::uint32_t>(frame.top), static_cast<std::uint32_t>(frame.bottom)};

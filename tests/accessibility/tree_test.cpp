@@ -223,7 +223,8 @@ TEST_F(AccessibilityTree, TheFrameHoldsTheWindowFrameAndButtonsCountFromTheClien
 // ATK's key listeners hear every key as a toolkit tells it, and any of them
 // may take it.
 TEST_F(AccessibilityTree, KeyListenersHearEachKeyAndAnyMayTakeIt) {
-    accessibility::ToolkitHooks hooks(*Root());
+    int toldListening = 0;
+    accessibility::ToolkitHooks hooks(*Root(), [&] { ++toldListening; });
     struct Listener {
         bool takes = false;
         std::vector<std::string> heard;
@@ -242,6 +243,11 @@ TEST_F(AccessibilityTree, KeyListenersHearEachKeyAndAnyMayTakeIt) {
     const guint twoId = atk_add_key_event_listener(listen, &two);
     ASSERT_NE(oneId, 0u);
     ASSERT_NE(twoId, oneId);
+    // Once, from the loop, however many listeners came.
+    EXPECT_EQ(toldListening, 0);
+    while (toldListening == 0 && g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(toldListening, 1);
     const auto key = [](std::uint32_t keysym, const char* text, forms::Modifiers modifiers = {},
                         std::uint32_t keycode = 0, std::uint64_t timeMs = 0) {
         forms::KeyEvent event;
