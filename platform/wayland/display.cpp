@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wayland {
 namespace {
@@ -119,18 +120,37 @@ Display::~Display() {
     registry_.reset();
 }
 
-void Display::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                     std::uint32_t version) {
-    static_cast<Display*>(data)->Bind(registry, name, interface, version);
+template <typename Body> void Display::InCallback(Body&& body) noexcept {
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        if (!callbackError_) {
+            callbackError_ = std::current_exception();
+        }
+    }
 }
 
-void Display::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
-    auto* self = static_cast<Display*>(data);
-    const auto removed =
-        std::erase_if(self->outputs_, [&](const auto& output) { return output->name == name; });
-    if (removed > 0) {
-        self->TellOutputsChanged();
+void Display::RethrowCallbackError() {
+    if (callbackError_) {
+        std::rethrow_exception(std::exchange(callbackError_, nullptr));
     }
+}
+
+void Display::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                     std::uint32_t version) noexcept {
+    auto* self = static_cast<Display*>(data);
+    self->InCallback([&] { self->Bind(registry, name, interface, version); });
+}
+
+void Display::GlobalRemove(void* data, wl_registry*, std::uint32_t name) noexcept {
+    auto* self = static_cast<Display*>(data);
+    self->InCallback([&] {
+        const auto removed =
+            std::erase_if(self->outputs_, [&](const auto& output) { return output->name == name; });
+        if (removed > 0) {
+            self->TellOutputsChanged();
+        }
+    });
 }
 
 void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
@@ -179,7 +199,7 @@ void Display::AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t
     outputs_.push_back(std::move(output));
 }
 
-void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) {
+void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) noexcept {
     auto* output = static_cast<Output*>(data);
     output->pendingScale = BoundedScale(factor);
     if (output->pendingScale != factor) {
@@ -192,11 +212,11 @@ void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) {
     }
 }
 
-void Display::OutputDone(void* data, wl_output*) {
+void Display::OutputDone(void* data, wl_output*) noexcept {
     auto* output = static_cast<Output*>(data);
     if (output->scale != output->pendingScale) {
         output->scale = output->pendingScale;
-        output->display->TellOutputsChanged();
+        output->display->InCallback([output] { output->display->TellOutputsChanged(); });
     }
 }
 
@@ -315,7 +335,9 @@ void Display::RoundTripBy(std::chrono::steady_clock::time_point deadline) {
         if (wl_display_dispatch_pending(Get()) < 0) {
             ThrowLost();
         }
+        RethrowCallbackError();
     }
+    RethrowCallbackError();
 }
 
 void Display::ThrowIfBroken() const {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cursor-shape-v1-client-protocol.h>
+#include <exception>
 #include <fractional-scale-v1-client-protocol.h>
 #include <functional>
 #include <optional>
@@ -88,6 +89,10 @@ public:
     void SendQueued(bool waitForRoom) const noexcept;
     // Throws forms::BackendError when the connection has broken.
     void ThrowIfBroken() const;
+    // What a registry or output callback met (no memory for an output, say):
+    // kept, as nothing may unwind through libwayland's C frames, and thrown
+    // here once the dispatch has returned.
+    void RethrowCallbackError();
     // The loss, with the compositor's protocol error where it gave one.
     [[noreturn]] void ThrowLost() const;
 
@@ -99,12 +104,15 @@ private:
         int scale = 1;
         int pendingScale = 1; // applies with the output's done event
     };
-    static void OutputScale(void* data, wl_output* output, std::int32_t factor);
-    static void OutputDone(void* data, wl_output* output);
+    static void OutputScale(void* data, wl_output* output, std::int32_t factor) noexcept;
+    static void OutputDone(void* data, wl_output* output) noexcept;
 
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version);
-    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+                       std::uint32_t version) noexcept;
+    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name) noexcept;
+    // Runs a callback's work, keeping the first exception for
+    // RethrowCallbackError.
+    template <typename Body> void InCallback(Body&& body) noexcept;
     void Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
               std::uint32_t version);
     void AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version);
@@ -129,6 +137,7 @@ private:
     std::uint32_t seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
     std::function<void()> outputsChanged_;
+    std::exception_ptr callbackError_;
     // A wait for room ran out and the compositor has not read since.
     mutable bool stalled_ = false;
 };

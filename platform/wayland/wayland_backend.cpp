@@ -176,6 +176,7 @@ private:
         const bool dispatched = DispatchEvents(rescaled || exposed);
         // What a callback met goes to Run's caller once libwayland returned.
         session_->RethrowCallbackError();
+        session_->display.RethrowCallbackError();
         if (rescaled || exposed || dispatched) {
             PresentAll();
         }
@@ -199,6 +200,7 @@ private:
         for (WaylandWindow* window : session_->order) {
             window->ApplyScale();
         }
+        seat_.FollowScale();
         std::vector<wl_surface*> toplevels;
         for (WaylandWindow* window : session_->order) {
             if (window->IsTopLevel()) {

@@ -2,6 +2,7 @@
 
 #include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
+#include "forms/mul_div.h"
 #include "wayland/bounds.h"
 
 #include <algorithm>
@@ -221,9 +222,19 @@ void WaylandWindow::MakeImage(SIZE size) {
     }
 }
 
+RECT WaylandWindow::Frame() const {
+    if (kind_ != Kind::TopLevel) {
+        return RECT{0, 0, 0, 0};
+    }
+    const auto scaled = [&](LONG side) {
+        return forms::MulDiv(static_cast<int>(side), session_->scale120, kScaleDenominator);
+    };
+    const RECT& frame = forms::kDefaultFrame;
+    return RECT{scaled(frame.left), scaled(frame.top), scaled(frame.right), scaled(frame.bottom)};
+}
+
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
-    const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    const SIZE size = forms::ClientSizeIn(bounds, frame);
+    const SIZE size = forms::ClientSizeIn(bounds, Frame());
     return BoundedClientSize(size.cx, size.cy, session_->scale);
 }
 

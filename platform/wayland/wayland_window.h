@@ -57,6 +57,11 @@ public:
     void SetIcon(const forms::IconImage& icon) override { forms::CheckIcon(icon); }
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return clientSize_; }
+    // The compositor frames the window and tells no client how; the class
+    // library's frame is taken at the current scale, so that a design's
+    // outer size, scaled with the resolution, leaves the design's client
+    // area scaled alike.
+    RECT Frame() const override;
     void Flush() override;
 
     // For the seat and the event loop; what it throws waits for the loop.
