@@ -93,6 +93,11 @@ Display::Display() : name_(DisplayName()) {
     if (!display_) {
         throw forms::BackendError("cannot connect to Wayland display \"" + name_ + "\"");
     }
+    bufferQueue_.reset(wl_display_create_queue(Get()));
+    if (!bufferQueue_) {
+        throw forms::BackendError("cannot make an event queue on Wayland display \"" + name_ +
+                                  "\"");
+    }
     static const wl_registry_listener listener{Global, GlobalRemove};
     registry_.reset(wl_display_get_registry(Get()));
     wl_registry_add_listener(registry_.get(), &listener, this);
@@ -118,6 +123,7 @@ Display::~Display() {
     subcompositor_.reset();
     compositor_.reset();
     registry_.reset();
+    bufferQueue_.reset();
 }
 
 template <typename Body> void Display::InCallback(Body&& body) noexcept {
@@ -338,6 +344,53 @@ void Display::RoundTripBy(std::chrono::steady_clock::time_point deadline) {
         RethrowCallbackError();
     }
     RethrowCallbackError();
+}
+
+int Display::DispatchBufferReleases() const {
+    const int count = wl_display_dispatch_queue_pending(Get(), bufferQueue_.get());
+    if (count < 0) {
+        ThrowLost();
+    }
+    if (count > 0) {
+        releasesStalled_ = false;
+    }
+    return count;
+}
+
+bool Display::AwaitBufferRelease(std::chrono::steady_clock::time_point deadline) const noexcept {
+    if (releasesStalled_) {
+        return false;
+    }
+    wl_display* display = Get();
+    wl_event_queue* queue = bufferQueue_.get();
+    // Releases read already (along with another queue's events) come first.
+    if (wl_display_prepare_read_queue(display, queue) != 0) {
+        return wl_display_dispatch_queue_pending(display, queue) >= 0;
+    }
+    // The commits waiting for a release must reach the compositor first.
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = poll(&fd, 1, MillisecondsUntil(deadline));
+    if (ready < 0 && errno == EINTR) {
+        wl_display_cancel_read(display);
+        return true;
+    }
+    if (ready <= 0 || (fd.revents & (POLLIN | POLLERR | POLLHUP)) == 0) {
+        wl_display_cancel_read(display);
+        releasesStalled_ = ready == 0;
+        return false;
+    }
+    if (wl_display_read_events(display) < 0) {
+        return false;
+    }
+    const int released = wl_display_dispatch_queue_pending(display, queue);
+    if (released > 0) {
+        releasesStalled_ = false;
+    }
+    return released >= 0;
 }
 
 void Display::ThrowIfBroken() const {

@@ -87,6 +87,20 @@ public:
     // connection too (the program's end, after the loop reported the loss),
     // and what is sent then no longer matters.
     void SendQueued(bool waitForRoom) const noexcept;
+    // The windows' buffers tell their release on a queue of their own, so
+    // that a flush outside the loop can read a release (and nothing else's
+    // events) to find a free buffer.
+    wl_event_queue* BufferQueue() const { return bufferQueue_.get(); }
+    // Runs the buffer releases already read; the loop's part. Throws
+    // forms::BackendError when the connection has broken.
+    int DispatchBufferReleases() const;
+    // Outside the loop: reads what the compositor sent, up to the deadline,
+    // and runs the buffer releases among it (the rest waits for the loop);
+    // false once the deadline passed or the connection broke. A compositor
+    // that let the patience run out with no release is not waited for again
+    // until it releases a buffer.
+    bool AwaitBufferRelease(std::chrono::steady_clock::time_point deadline) const noexcept;
+    static constexpr std::chrono::milliseconds kReleasePatience = std::chrono::seconds(2);
     // Throws forms::BackendError when the connection has broken.
     void ThrowIfBroken() const;
     // What a registry or output callback met (no memory for an output, say):
@@ -125,6 +139,7 @@ private:
     std::string name_;
     Owned<wl_display> display_;
     Owned<wl_registry> registry_;
+    Owned<wl_event_queue> bufferQueue_;
     Owned<wl_compositor> compositor_;
     Owned<wl_subcompositor> subcompositor_;
     Owned<wl_shm> shm_;
@@ -140,6 +155,8 @@ private:
     std::exception_ptr callbackError_;
     // A wait for room ran out and the compositor has not read since.
     mutable bool stalled_ = false;
+    // A wait for a buffer's release ran out and none came since.
+    mutable bool releasesStalled_ = false;
 };
 
 } // namespace wayland

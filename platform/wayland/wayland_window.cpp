@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -50,7 +51,8 @@ WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::Wind
                              forms::WindowListener& listener)
     : session_(std::move(session)), listener_(*session_, listener), kind_(params.kind),
       bounds_(params.bounds), title_(params.titleUtf8),
-      buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
+      buffers_(session_->display.Shm(), session_->display.BufferQueue(),
+               [this] { OnBufferReleased(); }) {
     session_->display.ThrowIfBroken();
     if (kind_ == Kind::Child) {
         parent_ = dynamic_cast<WaylandWindow*>(params.parent);
@@ -354,11 +356,25 @@ void WaylandWindow::Flush() {
     // time. Outside Run no callback is read until the loop runs again, so
     // the drawing goes now.
     Present(!session_->running);
+    if (!session_->running) {
+        AwaitFreeBuffer();
+    }
     // Outside Run nothing else would send the commit, so it waits for a full
     // socket, for a while; inside, the loop sends what the socket leaves.
     // Never a throw: Hide and the window's end flush too, also on a
     // connection that is gone, and the loop is where that is reported.
     session_->display.SendQueued(!session_->running);
+}
+
+void WaylandWindow::AwaitFreeBuffer() {
+    const auto deadline = std::chrono::steady_clock::now() + Display::kReleasePatience;
+    const auto waitsForBuffer = [&] {
+        return presentOwed_ && !session_->layingOut && !session_->scaleChanged &&
+               Root().CanPresent();
+    };
+    while (waitsForBuffer() && session_->display.AwaitBufferRelease(deadline)) {
+        Present(true);
+    }
 }
 
 void WaylandWindow::PlaceChild() {

@@ -127,6 +127,9 @@ private:
     // A new, bare image of the size; false when the size is the same.
     bool AdoptSize(SIZE size);
     void OweExpose();
+    // Outside the loop, where the drawing owed waits for a free buffer:
+    // reads the compositor's releases, a while, and presents at the first.
+    void AwaitFreeBuffer();
     SIZE ClientSizeFor(const RECT& bounds) const;
     // The window whose commit shows this one's: the end of its parent chain.
     WaylandWindow& Root();
