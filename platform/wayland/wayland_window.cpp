@@ -480,19 +480,30 @@ void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     // libdecor leaves to this surface's commit (their input region among
     // it), apply with the next commit: it goes now, not a frame later.
     Present(true);
+    TellActivation();
 }
 
 // The compositor's activated state is the truth of which window is active:
 // it is given to the top-level window as such, it is what the title bar
 // shows, and it does not depend on the seat having a keyboard (keyboard
 // focus comes along with it where there is one).
+//
+// The change is told once the configure's commit is on its way: weston
+// weighs a later activation against the state the window last committed,
+// so whoever hears of the change and acts on it (a screen reader, a test)
+// must not overtake that commit.
 void WaylandWindow::ActivationConfigured(bool activated) {
-    if (activated == active_) {
+    configuredActive_ = activated;
+}
+
+void WaylandWindow::TellActivation() {
+    if (configuredActive_ == active_) {
         return;
     }
-    active_ = activated;
+    active_ = configuredActive_;
     session_->drawingMayHaveChanged = true;
-    listener_.ActivationChanged(activated);
+    session_->display.SendQueued(false);
+    listener_.ActivationChanged(active_);
 }
 
 void WaylandWindow::CloseRequested() {

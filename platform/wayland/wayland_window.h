@@ -98,6 +98,8 @@ private:
     // ToplevelRole::Events
     void Configured(std::optional<SIZE> logicalSize) override;
     void ActivationConfigured(bool activated) override;
+    // Tells the listener of a change of the configured activation.
+    void TellActivation();
     void CloseRequested() override;
 
     void ConfiguredBy(std::optional<SIZE> logicalSize);
@@ -180,7 +182,8 @@ private:
     bool commitOwed_ = false; // a child's new state waits for this root's commit
     bool firstFrameShown_ = false;
     // As last told to the listener: told again only when it changes.
-    bool active_ = false;
+    bool active_ = false;           // as last told to the listener
+    bool configuredActive_ = false; // as the last configure said
 };
 
 // Sets the session's scale from what the compositor asks of its top-level
