@@ -121,6 +121,11 @@ void Tree::ControlDestroyed(const TWinControl& control) {
 }
 
 void Tree::TextDrawn(TCustomForm& form, const AnsiString& text) {
+    // Nothing drawn is nothing to hear: an empty notification would be read
+    // out as its role alone.
+    if (text.empty()) {
+        return;
+    }
     if (DrawingAreaNode* area = ShownDrawingArea(form)) {
         area->Announce(runtime::AnsiToUtf8(text));
     }

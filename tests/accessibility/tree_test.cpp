@@ -276,6 +276,21 @@ TEST_F(DrawingAreaTree, EachDrawnTextShowsAnewAsTheAreasNotification) {
     EXPECT_EQ(added, 1) << "one notification, shown anew";
 }
 
+TEST_F(DrawingAreaTree, AnEmptyTextIsNotAnnounced) {
+    nextText = "";
+    Press();
+    EXPECT_EQ(atk_object_get_n_accessible_children(Area()), 0);
+    nextText = "1.0\xB0";
+    Press();
+    nextText = "";
+    Press();
+    AtkObject* note = atk_object_ref_accessible_child(Area(), 0);
+    ASSERT_NE(note, nullptr);
+    EXPECT_STREQ(atk_object_get_name(note), "1.0°") << "the last label was overwritten";
+    EXPECT_EQ(Count(note, "showing", true), 1);
+    g_object_unref(note);
+}
+
 TEST_F(DrawingAreaTree, AFormWithControlsHasNoAreaToAnnounceIn) {
     AddButton("Button1", RECT{10, 10, 75, 34});
     Run();
