@@ -1,16 +1,29 @@
 #include "startup/accessibility_loader.h"
 
 #include "accessibility/accessibility.h"
+#include "forms/application.h"
+#include "forms/backend_timer.h"
+#include "forms/control_observer.h"
+#include "forms/loop_source.h"
 #include "startup/library_beside.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #ifdef SWIVLET_HAVE_DBUS_HEADERS
@@ -35,23 +48,24 @@ struct Free {
     void operator()(void* p) const { std::free(p); }
 };
 
-// A connection of its own: the backend's belongs to the backend, and this
-// is asked once, after the first frame.
-bool RootPropertySet() {
+// The AT_SPI_BUS property on the X root window, which the bus launcher sets
+// to the bus's address. A connection of its own: the backend's belongs to
+// the drawing thread, and this is asked on the probe's thread.
+std::optional<std::string> RootPropertyAddress() {
     if (!EnvironmentSet("DISPLAY")) {
-        return false;
+        return std::nullopt;
     }
     int screenNumber = 0;
     const std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(nullptr, &screenNumber));
     if (xcb_connection_has_error(c.get())) {
-        return false;
+        return std::nullopt;
     }
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
     for (int i = 0; screens.rem > 0 && i < screenNumber; ++i) {
         xcb_screen_next(&screens);
     }
     if (screens.rem <= 0) {
-        return false;
+        return std::nullopt;
     }
     const std::unique_ptr<xcb_intern_atom_reply_t, Free> atom(xcb_intern_atom_reply(
         c.get(),
@@ -59,14 +73,25 @@ bool RootPropertySet() {
                         kBusProperty.data()),
         nullptr));
     if (!atom || atom->atom == XCB_ATOM_NONE) {
-        return false;
+        return std::nullopt;
     }
+    // An address is a few dozen bytes; a kilobyte is plenty.
+    constexpr std::uint32_t kLongestAddressWords = 256;
     const std::unique_ptr<xcb_get_property_reply_t, Free> property(
         xcb_get_property_reply(c.get(),
                                xcb_get_property(c.get(), 0, screens.data->root, atom->atom,
-                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestAddressWords),
                                nullptr));
-    return property && xcb_get_property_value_length(property.get()) > 0;
+    if (!property || property->format != 8 || xcb_get_property_value_length(property.get()) <= 0) {
+        return std::nullopt;
+    }
+    std::string address(static_cast<const char*>(xcb_get_property_value(property.get())),
+                        static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
+    address.erase(address.find_last_not_of('\0') + 1); // the launcher's terminator
+    if (address.empty()) {
+        return std::nullopt;
+    }
+    return address;
 }
 
 #ifdef SWIVLET_HAVE_DBUS_HEADERS
@@ -132,12 +157,27 @@ private:
 // 25 s), and no answer counts as no launcher.
 constexpr int kBusAnswerMs = 1000;
 
-// Asks the bus daemon itself: Hello first (the daemon answers nothing
-// else before it), then NameHasOwner. Each call bounded by kBusAnswerMs.
-class BusQuestion {
+// A deadline the probe's waits keep to.
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1'000'000));
+}
+
+// The few calls of libdbus the probe makes, found once. Each call to a bus
+// waits until the deadline at most: libdbus's own default is 25 s, and a bus
+// that takes the connection and never answers must not hold anything long.
+class BusCalls {
 public:
-    explicit BusQuestion(const DbusLibrary& dbus)
-        : newCall_(
+    explicit BusCalls(const DbusLibrary& dbus)
+        : errorInit_(dbus.Find<decltype(&dbus_error_init)>("dbus_error_init")),
+          errorFree_(dbus.Find<decltype(&dbus_error_free)>("dbus_error_free")),
+          open_(dbus.Find<decltype(&dbus_connection_open_private)>("dbus_connection_open_private")),
+          close_(dbus.Find<decltype(&dbus_connection_close)>("dbus_connection_close")),
+          unrefConnection_(dbus.Find<decltype(&dbus_connection_unref)>("dbus_connection_unref")),
+          newCall_(
               dbus.Find<decltype(&dbus_message_new_method_call)>("dbus_message_new_method_call")),
           appendArgs_(dbus.Find<decltype(&dbus_message_append_args)>("dbus_message_append_args")),
           getArgs_(dbus.Find<decltype(&dbus_message_get_args)>("dbus_message_get_args")),
@@ -145,29 +185,85 @@ public:
           call_(dbus.Find<decltype(&dbus_connection_send_with_reply_and_block)>(
               "dbus_connection_send_with_reply_and_block")) {}
 
-    bool Usable() const { return newCall_ && appendArgs_ && getArgs_ && unrefMessage_ && call_; }
+    bool Usable() const {
+        return errorInit_ && errorFree_ && open_ && close_ && unrefConnection_ && newCall_ &&
+               appendArgs_ && getArgs_ && unrefMessage_ && call_;
+    }
 
-    bool NameHasOwner(DBusConnection* connection, const char* name, DBusError* error) const {
-        DBusMessage* hello = Ask(connection, "Hello", nullptr, error);
-        if (!hello) {
-            return false;
+    // A private connection to address that has answered Hello (the daemon
+    // answers nothing else before it); null when it did not by the deadline.
+    std::shared_ptr<DBusConnection> Greeted(const std::string& address,
+                                            Clock::time_point deadline) const {
+        Error error(*this);
+        DBusConnection* raw = open_(address.c_str(), &error.error);
+        if (!raw) {
+            return nullptr;
         }
-        unrefMessage_(hello);
-        DBusMessage* reply = Ask(connection, "NameHasOwner", name, error);
+        std::shared_ptr<DBusConnection> connection(raw, [this](DBusConnection* c) {
+            close_(c);
+            unrefConnection_(c);
+        });
+        std::optional<std::string> name =
+            AskString(connection.get(), kDaemon, kDaemonPath, kDaemon, "Hello", nullptr, deadline);
+        return name ? connection : nullptr;
+    }
+
+    bool NameHasOwner(DBusConnection* connection, const char* name,
+                      Clock::time_point deadline) const {
+        Error error(*this);
+        DBusMessage* reply =
+            Ask(connection, kDaemon, kDaemonPath, kDaemon, "NameHasOwner", name, deadline, error);
         if (!reply) {
             return false;
         }
         dbus_bool_t owned = false;
-        const bool read = getArgs_(reply, error, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) != 0;
+        const bool read =
+            getArgs_(reply, &error.error, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) != 0;
         unrefMessage_(reply);
         return read && owned;
     }
 
+    // A method that answers one string, or nothing by the deadline.
+    std::optional<std::string> AskString(DBusConnection* connection, const char* destination,
+                                         const char* path, const char* interface,
+                                         const char* method, const char* argument,
+                                         Clock::time_point deadline) const {
+        Error error(*this);
+        DBusMessage* reply =
+            Ask(connection, destination, path, interface, method, argument, deadline, error);
+        if (!reply) {
+            return std::nullopt;
+        }
+        const char* text = nullptr;
+        std::optional<std::string> answer;
+        if (getArgs_(reply, &error.error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text) {
+            answer = text;
+        }
+        unrefMessage_(reply);
+        return answer;
+    }
+
 private:
-    DBusMessage* Ask(DBusConnection* connection, const char* method, const char* argument,
-                     DBusError* error) const {
-        DBusMessage* call = newCall_("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                     "org.freedesktop.DBus", method);
+    static constexpr const char* kDaemon = "org.freedesktop.DBus";
+    static constexpr const char* kDaemonPath = "/org/freedesktop/DBus";
+
+    struct Error {
+        explicit Error(const BusCalls& calls) : free(calls.errorFree_) { calls.errorInit_(&error); }
+        ~Error() { free(&error); }
+        Error(const Error&) = delete;
+        Error& operator=(const Error&) = delete;
+        DBusError error;
+        decltype(&dbus_error_free) free;
+    };
+
+    DBusMessage* Ask(DBusConnection* connection, const char* destination, const char* path,
+                     const char* interface, const char* method, const char* argument,
+                     Clock::time_point deadline, Error& error) const {
+        const int timeoutMs = MillisecondsLeft(deadline);
+        if (timeoutMs <= 0) {
+            return nullptr;
+        }
+        DBusMessage* call = newCall_(destination, path, interface, method);
         if (!call) {
             return nullptr;
         }
@@ -175,11 +271,16 @@ private:
             unrefMessage_(call);
             return nullptr;
         }
-        DBusMessage* reply = call_(connection, call, kBusAnswerMs, error);
+        DBusMessage* reply = call_(connection, call, timeoutMs, &error.error);
         unrefMessage_(call);
         return reply;
     }
 
+    decltype(&dbus_error_init) errorInit_;
+    decltype(&dbus_error_free) errorFree_;
+    decltype(&dbus_connection_open_private) open_;
+    decltype(&dbus_connection_close) close_;
+    decltype(&dbus_connection_unref) unrefConnection_;
     decltype(&dbus_message_new_method_call) newCall_;
     decltype(&dbus_message_append_args) appendArgs_;
     decltype(&dbus_message_get_args) getArgs_;
@@ -187,59 +288,141 @@ private:
     decltype(&dbus_connection_send_with_reply_and_block) call_;
 };
 
-// Whether the bus launcher is on the session bus: where the accessibility
-// bus is announced when there is no X server to carry the root property (a
-// Wayland session). Only asked, never started: its name has an owner.
-bool LauncherOnSessionBus() {
-    const std::optional<std::string> address = SessionBusAddress();
-    if (!address) {
-        return false;
-    }
-    const DbusLibrary dbus;
-    const auto errorInit = dbus.Find<decltype(&dbus_error_init)>("dbus_error_init");
-    const auto errorFree = dbus.Find<decltype(&dbus_error_free)>("dbus_error_free");
-    const auto connect =
-        dbus.Find<decltype(&dbus_connection_open_private)>("dbus_connection_open_private");
-    const auto disconnect = dbus.Find<decltype(&dbus_connection_close)>("dbus_connection_close");
-    const auto unref = dbus.Find<decltype(&dbus_connection_unref)>("dbus_connection_unref");
-    const BusQuestion question(dbus);
-    if (!errorInit || !errorFree || !connect || !disconnect || !unref || !question.Usable()) {
-        return false;
-    }
-    DBusError error;
-    errorInit(&error);
-    bool owned = false;
-    if (DBusConnection* connection = connect(address->c_str(), &error)) {
-        owned = question.NameHasOwner(connection, kBusLauncherName, &error);
-        disconnect(connection);
-        unref(connection);
-    }
-    errorFree(&error);
-    return owned;
-}
+// The session bus's answer to a question it is given a second for: a
+// session bus that does not answer in that time counts as none.
+constexpr auto kSessionBusAnswer = std::chrono::seconds(1);
 
-#else
-
-bool LauncherOnSessionBus() {
-    return false;
+// Where the launcher on the session bus says the accessibility bus is: the
+// announcement a Wayland session has, with no X server to carry the root
+// property. Only asked, never started: its name must have an owner.
+std::optional<std::string> LauncherAddress(const BusCalls& calls) {
+    const std::optional<std::string> session = SessionBusAddress();
+    if (!session) {
+        return std::nullopt;
+    }
+    const auto connection = calls.Greeted(*session, Clock::now() + kSessionBusAnswer);
+    if (!connection ||
+        !calls.NameHasOwner(connection.get(), kBusLauncherName, Clock::now() + kSessionBusAnswer)) {
+        return std::nullopt;
+    }
+    return calls.AskString(connection.get(), kBusLauncherName, "/org/a11y/bus", "org.a11y.Bus",
+                           "GetAddress", nullptr, Clock::now() + kSessionBusAnswer);
 }
 
 #endif
 
-} // namespace
+// How long a bus that is announced but does not answer is waited for: one
+// that starts late still joins; one that never answers is given up on.
+constexpr auto kBusPatience = std::chrono::seconds(30);
+// Between two tries at a bus that is not there yet.
+constexpr auto kRetryPause = std::chrono::milliseconds(250);
 
-bool AccessibilityBusAnnounced() {
-    const char* off = std::getenv("NO_AT_BRIDGE");
-    if (off && std::strcmp(off, "1") == 0) {
+// What the probe's thread and the drawing thread share: the verdict goes
+// through a pipe that the drawing thread's loop watches, and a cancelled
+// probe stops at its next pause. Both ends stay open while either side
+// holds this, so a write never meets a closed pipe.
+class ProbeChannel {
+public:
+    ProbeChannel() {
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds_[0] = fds_[1] = -1;
+        }
+    }
+    ~ProbeChannel() {
+        for (const int fd : fds_) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+    ProbeChannel(const ProbeChannel&) = delete;
+    ProbeChannel& operator=(const ProbeChannel&) = delete;
+
+    bool Open() const { return fds_[0] >= 0; }
+    int ReadEnd() const { return fds_[0]; }
+
+    void Tell(bool join) {
+        const char verdict = join ? 'y' : 'n';
+        ssize_t written = 0;
+        do {
+            written = write(fds_[1], &verdict, 1);
+        } while (written < 0 && errno == EINTR);
+    }
+    // The verdict, once it came: whether to load the layer.
+    std::optional<bool> Heard() const {
+        char verdict = 0;
+        if (read(fds_[0], &verdict, 1) != 1) {
+            return std::nullopt;
+        }
+        return verdict == 'y';
+    }
+
+    void Cancel() {
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_ = true;
+        }
+        wake_.notify_all();
+    }
+    // Pauses for the time given; false when cancelled meanwhile.
+    bool Pause(std::chrono::milliseconds pause) {
+        std::unique_lock lock(mutex_);
+        return !wake_.wait_for(lock, pause, [this] { return cancelled_; });
+    }
+    bool Cancelled() {
+        const std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool cancelled_ = false;
+};
+
+// On the probe's thread: whether a bus is announced and, when it is, whether
+// it completes its handshake and answers Hello before the deadline; a bus
+// not there yet is tried again until then. It touches nothing of the drawing
+// thread's: a connection of its own to the X server, libdbus loaded for it.
+bool BusJoinable(ProbeChannel& channel, Clock::time_point deadline) {
+    std::optional<std::string> address;
+    if (EnvironmentSet("AT_SPI_BUS_ADDRESS")) {
+        address = std::getenv("AT_SPI_BUS_ADDRESS");
+    } else {
+        address = RootPropertyAddress();
+    }
+#ifdef SWIVLET_HAVE_DBUS_HEADERS
+    const DbusLibrary dbus;
+    const BusCalls calls(dbus);
+    if (!calls.Usable()) {
         return false;
     }
-    return EnvironmentSet("AT_SPI_BUS_ADDRESS") || RootPropertySet() || LauncherOnSessionBus();
+    if (!address) {
+        address = LauncherAddress(calls);
+    }
+    if (!address) {
+        return false;
+    }
+    while (!channel.Cancelled() && Clock::now() < deadline) {
+        if (calls.Greeted(*address, deadline)) {
+            return true;
+        }
+        if (!channel.Pause(kRetryPause)) {
+            return false;
+        }
+    }
+    return false;
+#else
+    // Without libdbus's declarations the bus cannot be asked; the bridge
+    // is left to find out.
+    (void)channel;
+    (void)deadline;
+    return address.has_value();
+#endif
 }
 
-void LoadAccessibility(TApplication& application) {
-    if (!AccessibilityBusAnnounced()) {
-        return;
-    }
+void LoadLayer(TApplication& application) {
     // Never closed: GLib and its types cannot be unloaded.
     const LibraryBeside layer = LoadLibraryBeside(kLayerFile);
     if (!layer.handle) {
@@ -248,6 +431,132 @@ void LoadAccessibility(TApplication& application) {
     if (auto start =
             reinterpret_cast<AccessibilityStart>(dlsym(layer.handle, kAccessibilityStartSymbol))) {
         start(&application);
+    }
+}
+
+// Holds the application's observer slot while the bus is asked, the one
+// thing an application keeps for the start-up step, and hears nothing
+// meanwhile: the layer builds its tree from what is there when it starts.
+// The asking runs on a thread of its own, so the event loop never waits
+// for a bus; the verdict comes into the loop through the channel's pipe.
+// When it says join, the slot is handed to the layer from a timer, as the
+// layer refuses a slot that is taken.
+class PendingAccessibility final : public forms::ControlObserver, public forms::LoopSource {
+public:
+    explicit PendingAccessibility(TApplication& application)
+        : application_(application), backend_(application.GetBackend()),
+          channel_(std::make_shared<ProbeChannel>()), deadline_(Clock::now() + kBusPatience) {}
+
+    ~PendingAccessibility() override {
+        StopWatching();
+        channel_->Cancel();
+        if (!probe_.joinable()) {
+            return;
+        }
+        // A thread stuck in a connect to a bus with a full backlog cannot be
+        // woken; it holds its own share of the channel and ends with the
+        // process.
+        if (heard_) {
+            probe_.join();
+        } else {
+            probe_.detach();
+        }
+    }
+    PendingAccessibility(const PendingAccessibility&) = delete;
+    PendingAccessibility& operator=(const PendingAccessibility&) = delete;
+
+    // Starts the probe; false (and nothing running) when the loop cannot
+    // watch it or no thread can be made.
+    bool Start() {
+        if (!channel_->Open() || !(watching_ = backend_.AddLoopSource(*this))) {
+            return false;
+        }
+        try {
+            probe_ = std::thread([channel = channel_, deadline = deadline_] {
+                channel->Tell(BusJoinable(*channel, deadline));
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    std::optional<std::chrono::milliseconds> Prepare(std::vector<pollfd>& fds) override {
+        fds.push_back(pollfd{channel_->ReadEnd(), POLLIN, 0});
+        return std::chrono::milliseconds(MillisecondsLeft(deadline_));
+    }
+
+    void Dispatch(std::span<const pollfd> fds) override {
+        if (!fds.empty() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (const std::optional<bool> join = channel_->Heard()) {
+                heard_ = true;
+                Finish(*join);
+                return;
+            }
+        }
+        if (Clock::now() >= deadline_) {
+            Finish(false); // given up, quietly
+        }
+    }
+
+    void FocusChanged(TCustomForm&, TWinControl*, TWinControl*) override {}
+    void ActivationChanged(TCustomForm&) override {}
+    void HintShown(const TWinControl&, const forms::HintWindow&) override {}
+    void HintHidden() override {}
+    void ControlsChanged(TWinControl&) override {}
+    void ControlDestroyed(const TWinControl&) override {}
+
+private:
+    void StopWatching() {
+        if (watching_) {
+            backend_.RemoveLoopSource(*this);
+            watching_ = false;
+        }
+    }
+
+    // Ends this object from a timer, out of its own dispatch; the layer
+    // takes the slot after it when the bus answered.
+    void Finish(bool join) {
+        StopWatching();
+        channel_->Cancel();
+        handOver_.Start(backend_, 0, [&application = application_, self = this, join] {
+            if (application.GetControlObserver() != self) {
+                return;
+            }
+            application.SetControlObserver(nullptr);
+            if (join) {
+                LoadLayer(application);
+            }
+        });
+    }
+
+    TApplication& application_;
+    forms::Backend& backend_;
+    std::shared_ptr<ProbeChannel> channel_;
+    Clock::time_point deadline_;
+    std::thread probe_;
+    forms::BackendTimer handOver_;
+    bool watching_ = false;
+    bool heard_ = false;
+};
+
+} // namespace
+
+void LoadAccessibility(TApplication& application) {
+    const char* off = std::getenv("NO_AT_BRIDGE");
+    if (off && std::strcmp(off, "1") == 0) {
+        return;
+    }
+    if (application.GetControlObserver()) {
+        return;
+    }
+    auto pending = std::make_unique<PendingAccessibility>(application);
+    PendingAccessibility& probe = *pending;
+    // In the slot before the thread starts, so that the verdict always
+    // finds it there.
+    application.SetControlObserver(std::move(pending));
+    if (!probe.Start()) {
+        application.SetControlObserver(nullptr);
     }
 }
 
