@@ -16,8 +16,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace a11ytest {
@@ -59,8 +59,8 @@ sockaddr_un AddressOf(const std::filesystem::path& path) {
 Descriptor Listening(const std::filesystem::path& path, int backlog) {
     Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = AddressOf(path);
-    if (fd.Get() < 0 || bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address),
-                             sizeof(address)) != 0 ||
+    if (fd.Get() < 0 ||
+        bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         listen(fd.Get(), backlog) != 0) {
         throw std::runtime_error("cannot listen on " + path.string());
     }
@@ -269,15 +269,15 @@ TEST_P(LateBus, TheProgramJoinsABusThatComesAfterItStarted) {
     std::filesystem::create_symlink(target, socket_);
     Client client(bus->Address());
     Accessible application;
-    EXPECT_TRUE(client.WaitFor(
-        [&] { return (application = client.FindApplication(kCapsotta.name)) != nullptr; }))
-        << "the program did not join the bus that came late; it said: "
+    EXPECT_TRUE(client.WaitFor([&] {
+        return (application = client.FindApplication(kCapsotta.name)) != nullptr;
+    })) << "the program did not join the bus that came late; it said: "
         << desk_->Program().Stderr();
     ExpectClosesQuietly();
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, LateBus,
-                         testing::Values(WindowSystem::X11, WindowSystem::Weston), SystemName);
+INSTANTIATE_TEST_SUITE_P(Systems, LateBus, testing::Values(WindowSystem::X11, WindowSystem::Weston),
+                         SystemName);
 
 } // namespace
 } // namespace a11ytest
