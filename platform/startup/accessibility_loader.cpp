@@ -16,6 +16,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,11 +154,6 @@ private:
     void* handle_;
 };
 
-// A session bus that takes the connection and never answers must not hold
-// the program: each call waits this long at most (libdbus's own default is
-// 25 s), and no answer counts as no launcher.
-constexpr int kBusAnswerMs = 1000;
-
 // A deadline the probe's waits keep to.
 using Clock = std::chrono::steady_clock;
 
@@ -166,81 +163,134 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 1'000'000));
 }
 
-// The few calls of libdbus the probe makes, found once. Each call to a bus
-// waits until the deadline at most: libdbus's own default is 25 s, and a bus
-// that takes the connection and never answers must not hold anything long.
+constexpr const char* kLauncherPath = "/org/a11y/bus";
+constexpr const char* kStatus = "org.a11y.Status";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+// The calls of libdbus the probe makes, found once. Each call to a bus waits
+// until the deadline at most: libdbus's own default is 25 s, and a bus that
+// takes the connection and never answers must not hold anything long.
 class BusCalls {
 public:
-    explicit BusCalls(const DbusLibrary& dbus)
-        : errorInit_(dbus.Find<decltype(&dbus_error_init)>("dbus_error_init")),
-          errorFree_(dbus.Find<decltype(&dbus_error_free)>("dbus_error_free")),
-          open_(dbus.Find<decltype(&dbus_connection_open_private)>("dbus_connection_open_private")),
-          close_(dbus.Find<decltype(&dbus_connection_close)>("dbus_connection_close")),
-          unrefConnection_(dbus.Find<decltype(&dbus_connection_unref)>("dbus_connection_unref")),
-          newCall_(
-              dbus.Find<decltype(&dbus_message_new_method_call)>("dbus_message_new_method_call")),
-          appendArgs_(dbus.Find<decltype(&dbus_message_append_args)>("dbus_message_append_args")),
-          getArgs_(dbus.Find<decltype(&dbus_message_get_args)>("dbus_message_get_args")),
-          unrefMessage_(dbus.Find<decltype(&dbus_message_unref)>("dbus_message_unref")),
-          call_(dbus.Find<decltype(&dbus_connection_send_with_reply_and_block)>(
-              "dbus_connection_send_with_reply_and_block")) {}
+    explicit BusCalls(const DbusLibrary& dbus) : dbus_(dbus) {}
 
     bool Usable() const {
         return errorInit_ && errorFree_ && open_ && close_ && unrefConnection_ && newCall_ &&
-               appendArgs_ && getArgs_ && unrefMessage_ && call_;
+               appendArgs_ && getArgs_ && unrefMessage_ && call_ && iterInit_ && iterType_ &&
+               iterRecurse_ && iterBasic_ && iterNext_ && readWrite_ && popMessage_ && isSignal_ &&
+               connected_;
     }
+
+    using Connection = std::shared_ptr<DBusConnection>;
+    using Message = std::unique_ptr<DBusMessage, std::function<void(DBusMessage*)>>;
 
     // A private connection to address that has answered Hello (the daemon
     // answers nothing else before it); null when it did not by the deadline.
-    std::shared_ptr<DBusConnection> Greeted(const std::string& address,
-                                            Clock::time_point deadline) const {
+    Connection Greeted(const std::string& address, Clock::time_point deadline) const {
         Error error(*this);
         DBusConnection* raw = open_(address.c_str(), &error.error);
         if (!raw) {
             return nullptr;
         }
-        std::shared_ptr<DBusConnection> connection(raw, [this](DBusConnection* c) {
+        Connection connection(raw, [this](DBusConnection* c) {
             close_(c);
             unrefConnection_(c);
         });
-        std::optional<std::string> name =
-            AskString(connection.get(), kDaemon, kDaemonPath, kDaemon, "Hello", nullptr, deadline);
-        return name ? connection : nullptr;
+        return AskString(connection.get(), kDaemon, kDaemonPath, kDaemon, "Hello", {}, deadline)
+                   ? connection
+                   : nullptr;
     }
 
     bool NameHasOwner(DBusConnection* connection, const char* name,
                       Clock::time_point deadline) const {
-        Error error(*this);
-        DBusMessage* reply =
-            Ask(connection, kDaemon, kDaemonPath, kDaemon, "NameHasOwner", name, deadline, error);
-        if (!reply) {
-            return false;
-        }
+        const Message reply =
+            Ask(connection, kDaemon, kDaemonPath, kDaemon, "NameHasOwner", {name}, deadline);
         dbus_bool_t owned = false;
-        const bool read =
-            getArgs_(reply, &error.error, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID) != 0;
-        unrefMessage_(reply);
-        return read && owned;
+        return reply && ReadArgs(reply.get(), DBUS_TYPE_BOOLEAN, &owned) && owned;
+    }
+
+    // Signals that match rule are sent to connection from now on.
+    bool AddMatch(DBusConnection* connection, const char* rule, Clock::time_point deadline) const {
+        return Ask(connection, kDaemon, kDaemonPath, kDaemon, "AddMatch", {rule}, deadline) !=
+               nullptr;
     }
 
     // A method that answers one string, or nothing by the deadline.
     std::optional<std::string> AskString(DBusConnection* connection, const char* destination,
                                          const char* path, const char* interface,
-                                         const char* method, const char* argument,
+                                         const char* method,
+                                         std::initializer_list<const char*> arguments,
                                          Clock::time_point deadline) const {
-        Error error(*this);
-        DBusMessage* reply =
-            Ask(connection, destination, path, interface, method, argument, deadline, error);
-        if (!reply) {
+        const Message reply =
+            Ask(connection, destination, path, interface, method, arguments, deadline);
+        const char* text = nullptr;
+        if (!reply || !ReadArgs(reply.get(), DBUS_TYPE_STRING, &text) || !text) {
             return std::nullopt;
         }
-        const char* text = nullptr;
-        std::optional<std::string> answer;
-        if (getArgs_(reply, &error.error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text) {
-            answer = text;
+        return std::string(text);
+    }
+
+    // A boolean property of the launcher's Status; nothing when it has none
+    // or does not answer by the deadline.
+    std::optional<bool> StatusFlag(DBusConnection* connection, const char* property,
+                                   Clock::time_point deadline) const {
+        const Message reply = Ask(connection, kBusLauncherName, kLauncherPath, kProperties, "Get",
+                                  {kStatus, property}, deadline);
+        DBusMessageIter args;
+        if (!reply || !iterInit_(reply.get(), &args)) {
+            return std::nullopt;
         }
-        unrefMessage_(reply);
-        return answer;
+        return Boolean(args);
+    }
+
+    // Waits up to timeoutMs for traffic, then hands out what came, one
+    // message a call; null when nothing is queued.
+    Message Next(DBusConnection* connection, int timeoutMs) const {
+        if (DBusMessage* queued = popMessage_(connection)) {
+            return Owned(queued);
+        }
+        readWrite_(connection, timeoutMs);
+        return Owned(popMessage_(connection));
+    }
+    bool Connected(DBusConnection* connection) const { return connected_(connection) != 0; }
+
+    // Whether message is the launcher's PropertiesChanged for Status that
+    // turns IsEnabled or ScreenReaderEnabled true.
+    bool TurnsAccessibilityOn(DBusMessage* message) const {
+        if (!isSignal_(message, kProperties, "PropertiesChanged")) {
+            return false;
+        }
+        DBusMessageIter args;
+        const char* interface = nullptr;
+        if (!iterInit_(message, &args) || iterType_(&args) != DBUS_TYPE_STRING) {
+            return false;
+        }
+        iterBasic_(&args, &interface);
+        if (!interface || std::strcmp(interface, kStatus) != 0 || !iterNext_(&args) ||
+            iterType_(&args) != DBUS_TYPE_ARRAY) {
+            return false;
+        }
+        DBusMessageIter entries;
+        iterRecurse_(&args, &entries);
+        for (; iterType_(&entries) == DBUS_TYPE_DICT_ENTRY; iterNext_(&entries)) {
+            DBusMessageIter entry;
+            iterRecurse_(&entries, &entry);
+            const char* name = nullptr;
+            if (iterType_(&entry) != DBUS_TYPE_STRING) {
+                continue;
+            }
+            iterBasic_(&entry, &name);
+            if (name && WantsAccessibility(name) && iterNext_(&entry) &&
+                Boolean(entry).value_or(false)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool WantsAccessibility(const char* property) {
+        return std::strcmp(property, "IsEnabled") == 0 ||
+               std::strcmp(property, "ScreenReaderEnabled") == 0;
     }
 
 private:
@@ -256,57 +306,98 @@ private:
         decltype(&dbus_error_free) free;
     };
 
-    DBusMessage* Ask(DBusConnection* connection, const char* destination, const char* path,
-                     const char* interface, const char* method, const char* argument,
-                     Clock::time_point deadline, Error& error) const {
+    Message Owned(DBusMessage* message) const {
+        return Message(message, [unref = unrefMessage_](DBusMessage* m) { unref(m); });
+    }
+
+    template <typename T> bool ReadArgs(DBusMessage* message, int type, T* value) const {
+        Error error(*this);
+        return getArgs_(message, &error.error, type, value, DBUS_TYPE_INVALID) != 0;
+    }
+
+    // A variant that holds a boolean, at iter.
+    std::optional<bool> Boolean(DBusMessageIter& iter) const {
+        if (iterType_(&iter) != DBUS_TYPE_VARIANT) {
+            return std::nullopt;
+        }
+        DBusMessageIter inner;
+        iterRecurse_(&iter, &inner);
+        if (iterType_(&inner) != DBUS_TYPE_BOOLEAN) {
+            return std::nullopt;
+        }
+        dbus_bool_t value = false;
+        iterBasic_(&inner, &value);
+        return value != 0;
+    }
+
+    Message Ask(DBusConnection* connection, const char* destination, const char* path,
+                const char* interface, const char* method,
+                std::initializer_list<const char*> arguments, Clock::time_point deadline) const {
         const int timeoutMs = MillisecondsLeft(deadline);
         if (timeoutMs <= 0) {
             return nullptr;
         }
-        DBusMessage* call = newCall_(destination, path, interface, method);
+        const Message call = Owned(newCall_(destination, path, interface, method));
         if (!call) {
             return nullptr;
         }
-        if (argument && !appendArgs_(call, DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
-            unrefMessage_(call);
-            return nullptr;
+        for (const char* argument : arguments) {
+            if (!appendArgs_(call.get(), DBUS_TYPE_STRING, &argument, DBUS_TYPE_INVALID)) {
+                return nullptr;
+            }
         }
-        DBusMessage* reply = call_(connection, call, timeoutMs, &error.error);
-        unrefMessage_(call);
-        return reply;
+        Error error(*this);
+        return Owned(call_(connection, call.get(), timeoutMs, &error.error));
     }
 
-    decltype(&dbus_error_init) errorInit_;
-    decltype(&dbus_error_free) errorFree_;
-    decltype(&dbus_connection_open_private) open_;
-    decltype(&dbus_connection_close) close_;
-    decltype(&dbus_connection_unref) unrefConnection_;
-    decltype(&dbus_message_new_method_call) newCall_;
-    decltype(&dbus_message_append_args) appendArgs_;
-    decltype(&dbus_message_get_args) getArgs_;
-    decltype(&dbus_message_unref) unrefMessage_;
-    decltype(&dbus_connection_send_with_reply_and_block) call_;
+    template <typename F> F Find(const char* name) const { return dbus_.Find<F>(name); }
+
+    const DbusLibrary& dbus_;
+    decltype(&dbus_error_init) errorInit_ = Find<decltype(&dbus_error_init)>("dbus_error_init");
+    decltype(&dbus_error_free) errorFree_ = Find<decltype(&dbus_error_free)>("dbus_error_free");
+    decltype(&dbus_connection_open_private) open_ =
+        Find<decltype(&dbus_connection_open_private)>("dbus_connection_open_private");
+    decltype(&dbus_connection_close) close_ =
+        Find<decltype(&dbus_connection_close)>("dbus_connection_close");
+    decltype(&dbus_connection_unref) unrefConnection_ =
+        Find<decltype(&dbus_connection_unref)>("dbus_connection_unref");
+    decltype(&dbus_message_new_method_call) newCall_ =
+        Find<decltype(&dbus_message_new_method_call)>("dbus_message_new_method_call");
+    decltype(&dbus_message_append_args) appendArgs_ =
+        Find<decltype(&dbus_message_append_args)>("dbus_message_append_args");
+    decltype(&dbus_message_get_args) getArgs_ =
+        Find<decltype(&dbus_message_get_args)>("dbus_message_get_args");
+    decltype(&dbus_message_unref) unrefMessage_ =
+        Find<decltype(&dbus_message_unref)>("dbus_message_unref");
+    decltype(&dbus_connection_send_with_reply_and_block) call_ =
+        Find<decltype(&dbus_connection_send_with_reply_and_block)>(
+            "dbus_connection_send_with_reply_and_block");
+    decltype(&dbus_message_iter_init) iterInit_ =
+        Find<decltype(&dbus_message_iter_init)>("dbus_message_iter_init");
+    decltype(&dbus_message_iter_get_arg_type) iterType_ =
+        Find<decltype(&dbus_message_iter_get_arg_type)>("dbus_message_iter_get_arg_type");
+    decltype(&dbus_message_iter_recurse) iterRecurse_ =
+        Find<decltype(&dbus_message_iter_recurse)>("dbus_message_iter_recurse");
+    decltype(&dbus_message_iter_get_basic) iterBasic_ =
+        Find<decltype(&dbus_message_iter_get_basic)>("dbus_message_iter_get_basic");
+    decltype(&dbus_message_iter_next) iterNext_ =
+        Find<decltype(&dbus_message_iter_next)>("dbus_message_iter_next");
+    decltype(&dbus_connection_read_write) readWrite_ =
+        Find<decltype(&dbus_connection_read_write)>("dbus_connection_read_write");
+    decltype(&dbus_connection_pop_message) popMessage_ =
+        Find<decltype(&dbus_connection_pop_message)>("dbus_connection_pop_message");
+    decltype(&dbus_message_is_signal) isSignal_ =
+        Find<decltype(&dbus_message_is_signal)>("dbus_message_is_signal");
+    decltype(&dbus_connection_get_is_connected) connected_ =
+        Find<decltype(&dbus_connection_get_is_connected)>("dbus_connection_get_is_connected");
 };
 
 // The session bus's answer to a question it is given a second for: a
 // session bus that does not answer in that time counts as none.
 constexpr auto kSessionBusAnswer = std::chrono::seconds(1);
 
-// Where the launcher on the session bus says the accessibility bus is: the
-// announcement a Wayland session has, with no X server to carry the root
-// property. Only asked, never started: its name must have an owner.
-std::optional<std::string> LauncherAddress(const BusCalls& calls) {
-    const std::optional<std::string> session = SessionBusAddress();
-    if (!session) {
-        return std::nullopt;
-    }
-    const auto connection = calls.Greeted(*session, Clock::now() + kSessionBusAnswer);
-    if (!connection ||
-        !calls.NameHasOwner(connection.get(), kBusLauncherName, Clock::now() + kSessionBusAnswer)) {
-        return std::nullopt;
-    }
-    return calls.AskString(connection.get(), kBusLauncherName, "/org/a11y/bus", "org.a11y.Bus",
-                           "GetAddress", nullptr, Clock::now() + kSessionBusAnswer);
+Clock::time_point SessionBusDeadline() {
+    return Clock::now() + kSessionBusAnswer;
 }
 
 #endif
@@ -381,31 +472,41 @@ private:
     bool cancelled_ = false;
 };
 
-// On the probe's thread: whether a bus is announced and, when it is, whether
-// it completes its handshake and answers Hello before the deadline; a bus
-// not there yet is tried again until then. It touches nothing of the drawing
-// thread's: a connection of its own to the X server, libdbus loaded for it.
-bool BusJoinable(ProbeChannel& channel, Clock::time_point deadline) {
-    std::optional<std::string> address;
-    if (EnvironmentSet("AT_SPI_BUS_ADDRESS")) {
-        address = std::getenv("AT_SPI_BUS_ADDRESS");
-    } else {
-        address = RootPropertyAddress();
-    }
 #ifdef SWIVLET_HAVE_DBUS_HEADERS
-    const DbusLibrary dbus;
-    const BusCalls calls(dbus);
-    if (!calls.Usable()) {
-        return false;
+
+// Whether the launcher's Status wants accessibility: IsEnabled or
+// ScreenReaderEnabled is true, or there is no Status to ask.
+bool AccessibilityWanted(const BusCalls& calls, DBusConnection* session) {
+    const std::optional<bool> enabled =
+        calls.StatusFlag(session, "IsEnabled", SessionBusDeadline());
+    if (!enabled) {
+        return true;
     }
-    if (!address) {
-        address = LauncherAddress(calls);
+    return *enabled ||
+           calls.StatusFlag(session, "ScreenReaderEnabled", SessionBusDeadline()).value_or(false);
+}
+
+// Waits on the session connection for the launcher to turn accessibility
+// on (a screen reader started after the program); false when the probe is
+// cancelled or the session bus goes. Wakes four times a second to look.
+bool WaitUntilWanted(const BusCalls& calls, DBusConnection* session, ProbeChannel& channel) {
+    constexpr int kLookMs = 250;
+    while (!channel.Cancelled() && calls.Connected(session)) {
+        if (const BusCalls::Message message = calls.Next(session, kLookMs)) {
+            if (calls.TurnsAccessibilityOn(message.get())) {
+                return true;
+            }
+        }
     }
-    if (!address) {
-        return false;
-    }
+    return false;
+}
+
+// Until the bus at address completes its handshake and answers Hello; a bus
+// not there yet is tried again. False when the deadline passes first.
+bool BusAnswers(const BusCalls& calls, const std::string& address, ProbeChannel& channel) {
+    const Clock::time_point deadline = Clock::now() + kBusPatience;
     while (!channel.Cancelled() && Clock::now() < deadline) {
-        if (calls.Greeted(*address, deadline)) {
+        if (calls.Greeted(address, deadline)) {
             return true;
         }
         if (!channel.Pause(kRetryPause)) {
@@ -413,14 +514,62 @@ bool BusJoinable(ProbeChannel& channel, Clock::time_point deadline) {
         }
     }
     return false;
-#else
-    // Without libdbus's declarations the bus cannot be asked; the bridge
-    // is left to find out.
-    (void)channel;
-    (void)deadline;
-    return address.has_value();
-#endif
 }
+
+// On the probe's thread, the rule: the layer loads when a bus is announced
+// and the launcher on the session bus wants accessibility (or there is none
+// to ask), and the bus answers. Where the launcher does not want it yet,
+// its PropertiesChanged are waited for. The thread touches nothing of the
+// drawing thread's: a connection of its own to the X server, libdbus
+// loaded for it.
+bool BusJoinable(ProbeChannel& channel) {
+    std::optional<std::string> address;
+    if (EnvironmentSet("AT_SPI_BUS_ADDRESS")) {
+        address = std::getenv("AT_SPI_BUS_ADDRESS");
+    } else {
+        address = RootPropertyAddress();
+    }
+    const std::optional<std::string> sessionAddress = SessionBusAddress();
+    if (!address && !sessionAddress) {
+        return false; // nothing to ask: libdbus is not even loaded
+    }
+    const DbusLibrary dbus;
+    const BusCalls calls(dbus);
+    if (!calls.Usable()) {
+        return false;
+    }
+    BusCalls::Connection session =
+        sessionAddress ? calls.Greeted(*sessionAddress, SessionBusDeadline()) : nullptr;
+    const bool launcher =
+        session && calls.NameHasOwner(session.get(), kBusLauncherName, SessionBusDeadline());
+    if (launcher) {
+        // Before the question, so that a change right after it is heard.
+        const std::string rule = std::string("type='signal',sender='") + kBusLauncherName +
+                                 "',path='" + kLauncherPath + "',interface='" + kProperties +
+                                 "',member='PropertiesChanged'";
+        const bool watching = calls.AddMatch(session.get(), rule.c_str(), SessionBusDeadline());
+        if (!AccessibilityWanted(calls, session.get()) &&
+            (!watching || !WaitUntilWanted(calls, session.get(), channel))) {
+            return false;
+        }
+        if (!address) {
+            address = calls.AskString(session.get(), kBusLauncherName, kLauncherPath,
+                                      "org.a11y.Bus", "GetAddress", {}, SessionBusDeadline());
+        }
+    }
+    session.reset();
+    return address && BusAnswers(calls, *address, channel);
+}
+
+#else
+
+// Without libdbus's declarations the bus cannot be asked; the bridge is
+// left to find out.
+bool BusJoinable(ProbeChannel&) {
+    return EnvironmentSet("AT_SPI_BUS_ADDRESS") || RootPropertyAddress();
+}
+
+#endif
 
 void LoadLayer(TApplication& application) {
     // Never closed: GLib and its types cannot be unloaded.
@@ -445,7 +594,7 @@ class PendingAccessibility final : public forms::ControlObserver, public forms::
 public:
     explicit PendingAccessibility(TApplication& application)
         : application_(application), backend_(application.GetBackend()),
-          channel_(std::make_shared<ProbeChannel>()), deadline_(Clock::now() + kBusPatience) {}
+          channel_(std::make_shared<ProbeChannel>()) {}
 
     ~PendingAccessibility() override {
         StopWatching();
@@ -472,9 +621,7 @@ public:
             return false;
         }
         try {
-            probe_ = std::thread([channel = channel_, deadline = deadline_] {
-                channel->Tell(BusJoinable(*channel, deadline));
-            });
+            probe_ = std::thread([channel = channel_] { channel->Tell(BusJoinable(*channel)); });
         } catch (const std::system_error&) {
             return false;
         }
@@ -483,19 +630,16 @@ public:
 
     std::optional<std::chrono::milliseconds> Prepare(std::vector<pollfd>& fds) override {
         fds.push_back(pollfd{channel_->ReadEnd(), POLLIN, 0});
-        return std::chrono::milliseconds(MillisecondsLeft(deadline_));
+        return std::nullopt;
     }
 
     void Dispatch(std::span<const pollfd> fds) override {
-        if (!fds.empty() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (const std::optional<bool> join = channel_->Heard()) {
-                heard_ = true;
-                Finish(*join);
-                return;
-            }
+        if (fds.empty() || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            return;
         }
-        if (Clock::now() >= deadline_) {
-            Finish(false); // given up, quietly
+        if (const std::optional<bool> join = channel_->Heard()) {
+            heard_ = true;
+            Finish(*join);
         }
     }
 
@@ -533,7 +677,6 @@ private:
     TApplication& application_;
     forms::Backend& backend_;
     std::shared_ptr<ProbeChannel> channel_;
-    Clock::time_point deadline_;
     std::thread probe_;
     forms::BackendTimer handOver_;
     bool watching_ = false;

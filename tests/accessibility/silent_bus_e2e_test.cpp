@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -278,6 +280,62 @@ TEST_P(LateBus, TheProgramJoinsABusThatComesAfterItStarted) {
 
 INSTANTIATE_TEST_SUITE_P(Systems, LateBus, testing::Values(WindowSystem::X11, WindowSystem::Weston),
                          SystemName);
+
+// The launcher is there but says accessibility is off: the layer stays
+// unloaded, the program closes at once all the same, and when the launcher
+// turns it on (a screen reader started later) the layer loads.
+struct LaterCase {
+    WindowSystem system;
+    bool turnedOn;
+};
+
+void PrintTo(const LaterCase& c, std::ostream* os) {
+    *os << NameOf(c.system) << (c.turnedOn ? " turned on" : " left off");
+}
+
+class AccessibilityOff : public BusTest, public testing::WithParamInterface<LaterCase> {
+protected:
+    void SetUp() override { SetUpOn(GetParam().system); }
+
+    bool LayerLoaded() {
+        std::ifstream maps("/proc/" + std::to_string(desk_->Program().Pid()) + "/maps");
+        std::stringstream text;
+        text << maps.rdbuf();
+        return text.str().find("libatk-bridge-2.0") != std::string::npos;
+    }
+};
+
+TEST_P(AccessibilityOff, TheLayerWaitsUntilTheLauncherTurnsItOn) {
+    const auto bus = desk_->StartBus();
+    bus->SetEnabled(false);
+    std::vector<std::string> environment = bus->Environment();
+    environment.push_back(kLeakOptions);
+    desk_->Start(kCapsotta, environment);
+    ExpectInputDraws();
+    EXPECT_FALSE(LayerLoaded()) << "the layer loaded while accessibility is off";
+    if (GetParam().turnedOn) {
+        bus->SetEnabled(true);
+        Client client(bus->Address());
+        EXPECT_TRUE(client.WaitFor([&] {
+            return client.FindApplication(kCapsotta.name) != nullptr;
+        })) << "the program did not come onto the bus when accessibility was turned on; it "
+               "said: "
+            << desk_->Program().Stderr();
+    }
+    ExpectClosesQuietly();
+}
+
+std::string LaterName(const testing::TestParamInfo<LaterCase>& info) {
+    return std::string(NameOf(info.param.system)) +
+           (info.param.turnedOn ? "_TurnedOn" : "_LeftOff");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AccessibilityOff,
+                         testing::Values(LaterCase{WindowSystem::X11, true},
+                                         LaterCase{WindowSystem::X11, false},
+                                         LaterCase{WindowSystem::Weston, true},
+                                         LaterCase{WindowSystem::Sway, false}),
+                         LaterName);
 
 } // namespace
 } // namespace a11ytest
