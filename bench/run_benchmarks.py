@@ -228,8 +228,8 @@ def bus_announced():
 @contextlib.contextmanager
 def accessibility_bus():
     """A private session bus with the AT-SPI bus launcher on it, which starts the accessibility
-    bus and announces it on the root window; an environment that finds both. None where the
-    launcher or dbus-daemon is missing."""
+    bus, announces it on the root window and says accessibility is on; an environment that finds
+    both. None where the launcher or dbus-daemon is missing or it does not come."""
     if not os.access(BUS_LAUNCHER, os.X_OK) or not shutil.which("dbus-daemon"):
         yield None
         return
@@ -241,7 +241,9 @@ def accessibility_bus():
                    XDG_RUNTIME_DIR=runtime)
         env.pop("AT_SPI_BUS_ADDRESS", None)
         env.pop("NO_AT_BRIDGE", None)
-        launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=env,
+        # Its settings in memory, so that turning accessibility on stays in this run.
+        launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                    env=dict(env, GSETTINGS_BACKEND="memory"),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                     start_new_session=True)
         try:
@@ -249,7 +251,13 @@ def accessibility_bus():
                 if bus_announced():
                     break
                 time.sleep(0.1)
-            yield env if bus_announced() else None
+            # As a desktop with a screen reader says: the programs load their layer.
+            enabled = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                 "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"],
+                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+            yield env if bus_announced() and enabled else None
         finally:
             for process in (launcher, session):
                 os.killpg(process.pid, signal.SIGKILL)
@@ -273,11 +281,18 @@ def with_bus(bin_dir, rounds):
             samples["bus"].append(probe(probe_binary, "label", swivlet, env=env)["first_frame"])
             samples["none"].append(
                 probe(probe_binary, "label", swivlet, env=without)["first_frame"])
+        # Once each, after the layer has loaded: what it costs to keep.
+        memory = {key: probe(probe_binary, "memory", swivlet, env=e)
+                  for key, e in (("bus", env), ("none", without))}
     bus, none = (statistics.median(samples[key]) / 1e3 for key in ("bus", "none"))
     print(f"== Swivlet's first frame with an accessibility bus announced, medians of {rounds}")
     print(f"  {'exec -> first frame, bus announced':56s} {bus:10.2f}  ms")
     print(f"  {'exec -> first frame, NO_AT_BRIDGE=1':56s} {none:10.2f}  ms")
     print(f"  {'ratio':56s} {bus / none:10.2f}")
+    for key, what, scale in (("resident_1000", "resident after 1,000 presses", 1 / 1024),
+                             ("shared_objects", "shared objects mapped", 1)):
+        print(f"  {what + ', bus / none':56s} {memory['bus'][key] * scale:10.1f} "
+              f"{memory['none'][key] * scale:10.1f}")
 
 
 def hints(bin_dir, rounds):
