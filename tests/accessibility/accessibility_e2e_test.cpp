@@ -513,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without an accessibility bus nothing of the layer is loaded and nothing is
 // said: no session bus, a session bus without one, and a stale announcement
-// of a bus that is gone (the layer loads, finds nothing and keeps quiet).
+// of a bus that is gone (asked again until given up on, quietly).
 // On Wayland the session bus is asked for the launcher, and a session bus
 // without one must not load the layer either; there is no root window for a
 // stale announcement there.
@@ -560,12 +560,22 @@ TEST_P(WithoutABus, TheProgramRunsQuietlyWithoutTheLayer) {
     desk_->Click(Scaled(150), Scaled(97));
     desk_->PressKey(x11test::KeyName::Tab);
     EXPECT_TRUE(desk_->WaitForChange(before)) << "the input drew nothing";
-    const std::string maps = Maps(desk_->Program().Pid());
-    if (c.situation != NoBus::StaleAnnouncement) {
+    // The bus is asked on a thread of the program's own, which may still
+    // hold libdbus for its question: wait for it to let go.
+    const bool unchecked = c.situation == NoBus::StaleAnnouncement;
+    // On weston libdecor's title-bar plugin maps GLib and D-Bus itself.
+    const bool mapsNone = !unchecked && c.system != WindowSystem::Weston;
+    std::string maps;
+    x11test::WaitUntil(
+        [&] {
+            maps = Maps(desk_->Program().Pid());
+            return !mapsNone || maps.find("libdbus-1") == std::string::npos;
+        },
+        x11test::kPatience);
+    if (!unchecked) {
         EXPECT_EQ(maps.find("libatk-bridge-2.0"), std::string::npos) << "the layer is loaded";
     }
-    // On weston libdecor's title-bar plugin maps GLib and D-Bus itself.
-    if (c.situation != NoBus::StaleAnnouncement && c.system != WindowSystem::Weston) {
+    if (mapsNone) {
         EXPECT_EQ(maps.find("libglib-2.0"), std::string::npos) << "GLib is mapped";
         EXPECT_EQ(maps.find("libdbus-1"), std::string::npos) << "D-Bus is mapped";
     }
