@@ -72,6 +72,9 @@ public:
     bool KeyArriving(TCustomForm&, const forms::KeyEvent& event, bool pressed) override {
         return busWatch_.BridgeHasBus() && hooks_.DispatchKey(event, pressed);
     }
+    void TextDrawn(TCustomForm& form, const AnsiString& text) override {
+        tree_.TextDrawn(form, text);
+    }
 
 private:
     // What was already true before the clients could hear: they hear it now.

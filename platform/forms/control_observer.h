@@ -4,6 +4,8 @@
 // owns it; it goes before the application's forms and backend. Every call
 // comes on the event loop's thread, after the change, and must not throw.
 
+#include "runtime/text.h"
+
 class TControl;
 class TCustomForm;
 class TWinControl;
@@ -38,6 +40,10 @@ public:
         (void)pressed;
         return false;
     }
+    // The program drew text onto the form's client area that its user
+    // should hear (TCustomForm::AnnounceDrawnText); an observer that has
+    // nothing to say with it may leave it.
+    virtual void TextDrawn(TCustomForm& /*form*/, const AnsiString& /*text*/) {}
 };
 
 } // namespace forms
