@@ -323,13 +323,20 @@ TEST_P(OnEitherSystem, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereTheyAre
 TEST_P(OnEitherSystem, TabAndShiftTabReportTheFocusInTabOrder) {
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
-    Listen("object:state-changed:focused", application.get());
+    client_->Listen("object:state-changed:focused");
+    // A client that starts listening hears the focus as it stands first.
+    std::size_t seen = 0;
+    const Event* told = nullptr;
+    ASSERT_TRUE(client_->WaitFor([&] {
+        return (told = EventOf("object:state-changed:focused", seen, 1)) != nullptr;
+    })) << "the focus as it stands was not told";
+    ASSERT_TRUE(told->source);
+    EXPECT_EQ(IndexInParent(told->source.get()), 0);
     struct Step {
         bool back;
         int focused;
     };
     const Step steps[] = {{false, 1}, {false, 2}, {false, 0}, {true, 2}};
-    std::size_t seen = 0;
     for (const auto [back, index] : steps) {
         desk_->PressKey(x11test::KeyName::Tab, back);
         const Event* gained = nullptr;
