@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace wayland {
 namespace {
@@ -92,6 +93,11 @@ Display::Display() : name_(DisplayName()) {
     if (!display_) {
         throw forms::BackendError("cannot connect to Wayland display \"" + name_ + "\"");
     }
+    bufferQueue_.reset(wl_display_create_queue(Get()));
+    if (!bufferQueue_) {
+        throw forms::BackendError("cannot make an event queue on Wayland display \"" + name_ +
+                                  "\"");
+    }
     static const wl_registry_listener listener{Global, GlobalRemove};
     registry_.reset(wl_display_get_registry(Get()));
     wl_registry_add_listener(registry_.get(), &listener, this);
@@ -117,20 +123,40 @@ Display::~Display() {
     subcompositor_.reset();
     compositor_.reset();
     registry_.reset();
+    bufferQueue_.reset();
+}
+
+template <typename Body> void Display::InCallback(Body&& body) noexcept {
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        if (!callbackError_) {
+            callbackError_ = std::current_exception();
+        }
+    }
+}
+
+void Display::RethrowCallbackError() {
+    if (callbackError_) {
+        std::rethrow_exception(std::exchange(callbackError_, nullptr));
+    }
 }
 
 void Display::Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                     std::uint32_t version) {
-    static_cast<Display*>(data)->Bind(registry, name, interface, version);
+                     std::uint32_t version) noexcept {
+    auto* self = static_cast<Display*>(data);
+    self->InCallback([&] { self->Bind(registry, name, interface, version); });
 }
 
-void Display::GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+void Display::GlobalRemove(void* data, wl_registry*, std::uint32_t name) noexcept {
     auto* self = static_cast<Display*>(data);
-    const auto removed =
-        std::erase_if(self->outputs_, [&](const auto& output) { return output->name == name; });
-    if (removed > 0) {
-        self->TellOutputsChanged();
-    }
+    self->InCallback([&] {
+        const auto removed =
+            std::erase_if(self->outputs_, [&](const auto& output) { return output->name == name; });
+        if (removed > 0) {
+            self->TellOutputsChanged();
+        }
+    });
 }
 
 void Display::Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
@@ -179,7 +205,7 @@ void Display::AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t
     outputs_.push_back(std::move(output));
 }
 
-void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) {
+void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) noexcept {
     auto* output = static_cast<Output*>(data);
     output->pendingScale = BoundedScale(factor);
     if (output->pendingScale != factor) {
@@ -192,11 +218,11 @@ void Display::OutputScale(void* data, wl_output* proxy, std::int32_t factor) {
     }
 }
 
-void Display::OutputDone(void* data, wl_output*) {
+void Display::OutputDone(void* data, wl_output*) noexcept {
     auto* output = static_cast<Output*>(data);
     if (output->scale != output->pendingScale) {
         output->scale = output->pendingScale;
-        output->display->TellOutputsChanged();
+        output->display->InCallback([output] { output->display->TellOutputsChanged(); });
     }
 }
 
@@ -315,7 +341,56 @@ void Display::RoundTripBy(std::chrono::steady_clock::time_point deadline) {
         if (wl_display_dispatch_pending(Get()) < 0) {
             ThrowLost();
         }
+        RethrowCallbackError();
     }
+    RethrowCallbackError();
+}
+
+int Display::DispatchBufferReleases() const {
+    const int count = wl_display_dispatch_queue_pending(Get(), bufferQueue_.get());
+    if (count < 0) {
+        ThrowLost();
+    }
+    if (count > 0) {
+        releasesStalled_ = false;
+    }
+    return count;
+}
+
+bool Display::AwaitBufferRelease(std::chrono::steady_clock::time_point deadline) const noexcept {
+    if (releasesStalled_) {
+        return false;
+    }
+    wl_display* display = Get();
+    wl_event_queue* queue = bufferQueue_.get();
+    // Releases read already (along with another queue's events) come first.
+    if (wl_display_prepare_read_queue(display, queue) != 0) {
+        return wl_display_dispatch_queue_pending(display, queue) >= 0;
+    }
+    // The commits waiting for a release must reach the compositor first.
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(display);
+        return false;
+    }
+    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = poll(&fd, 1, MillisecondsUntil(deadline));
+    if (ready < 0 && errno == EINTR) {
+        wl_display_cancel_read(display);
+        return true;
+    }
+    if (ready <= 0 || (fd.revents & (POLLIN | POLLERR | POLLHUP)) == 0) {
+        wl_display_cancel_read(display);
+        releasesStalled_ = ready == 0;
+        return false;
+    }
+    if (wl_display_read_events(display) < 0) {
+        return false;
+    }
+    const int released = wl_display_dispatch_queue_pending(display, queue);
+    if (released > 0) {
+        releasesStalled_ = false;
+    }
+    return released >= 0;
 }
 
 void Display::ThrowIfBroken() const {

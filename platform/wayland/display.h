@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cursor-shape-v1-client-protocol.h>
+#include <exception>
 #include <fractional-scale-v1-client-protocol.h>
 #include <functional>
 #include <optional>
@@ -86,8 +87,26 @@ public:
     // connection too (the program's end, after the loop reported the loss),
     // and what is sent then no longer matters.
     void SendQueued(bool waitForRoom) const noexcept;
+    // The windows' buffers tell their release on a queue of their own, so
+    // that a flush outside the loop can read a release (and nothing else's
+    // events) to find a free buffer.
+    wl_event_queue* BufferQueue() const { return bufferQueue_.get(); }
+    // Runs the buffer releases already read; the loop's part. Throws
+    // forms::BackendError when the connection has broken.
+    int DispatchBufferReleases() const;
+    // Outside the loop: reads what the compositor sent, up to the deadline,
+    // and runs the buffer releases among it (the rest waits for the loop);
+    // false once the deadline passed or the connection broke. A compositor
+    // that let the patience run out with no release is not waited for again
+    // until it releases a buffer.
+    bool AwaitBufferRelease(std::chrono::steady_clock::time_point deadline) const noexcept;
+    static constexpr std::chrono::milliseconds kReleasePatience = std::chrono::seconds(2);
     // Throws forms::BackendError when the connection has broken.
     void ThrowIfBroken() const;
+    // What a registry or output callback met (no memory for an output, say):
+    // kept, as nothing may unwind through libwayland's C frames, and thrown
+    // here once the dispatch has returned.
+    void RethrowCallbackError();
     // The loss, with the compositor's protocol error where it gave one.
     [[noreturn]] void ThrowLost() const;
 
@@ -99,12 +118,15 @@ private:
         int scale = 1;
         int pendingScale = 1; // applies with the output's done event
     };
-    static void OutputScale(void* data, wl_output* output, std::int32_t factor);
-    static void OutputDone(void* data, wl_output* output);
+    static void OutputScale(void* data, wl_output* output, std::int32_t factor) noexcept;
+    static void OutputDone(void* data, wl_output* output) noexcept;
 
     static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version);
-    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+                       std::uint32_t version) noexcept;
+    static void GlobalRemove(void* data, wl_registry* registry, std::uint32_t name) noexcept;
+    // Runs a callback's work, keeping the first exception for
+    // RethrowCallbackError.
+    template <typename Body> void InCallback(Body&& body) noexcept;
     void Bind(wl_registry* registry, std::uint32_t name, std::string_view interface,
               std::uint32_t version);
     void AddOutput(wl_registry* registry, std::uint32_t name, std::uint32_t version);
@@ -117,6 +139,7 @@ private:
     std::string name_;
     Owned<wl_display> display_;
     Owned<wl_registry> registry_;
+    Owned<wl_event_queue> bufferQueue_;
     Owned<wl_compositor> compositor_;
     Owned<wl_subcompositor> subcompositor_;
     Owned<wl_shm> shm_;
@@ -129,8 +152,11 @@ private:
     std::uint32_t seatVersion_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
     std::function<void()> outputsChanged_;
+    std::exception_ptr callbackError_;
     // A wait for room ran out and the compositor has not read since.
     mutable bool stalled_ = false;
+    // A wait for a buffer's release ran out and none came since.
+    mutable bool releasesStalled_ = false;
 };
 
 } // namespace wayland

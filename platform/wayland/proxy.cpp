@@ -46,6 +46,10 @@ void Release(wl_display* object) {
     wl_display_disconnect(object);
 }
 
+void Release(wl_event_queue* object) {
+    wl_event_queue_destroy(object);
+}
+
 void Release(wl_keyboard* object) {
     ReleaseOrDestroy(object, WL_KEYBOARD_RELEASE_SINCE_VERSION, wl_keyboard_release,
                      wl_keyboard_destroy);

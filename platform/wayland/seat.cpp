@@ -17,6 +17,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace wayland {
 namespace {
@@ -118,19 +119,22 @@ Seat::Seat(Session& session, forms::TimerQueue& timers)
     }
 }
 
-void Seat::LoadCursor() {
-    cursorLoaded_ = true;
-    cursorTheme_.reset(
-        wl_cursor_theme_load(CursorTheme(), CursorSize() * session_.scale, session_.display.Shm()));
+Owned<wl_cursor_theme> Seat::LoadCursor() {
+    cursorScale_ = session_.scale;
+    cursor_ = nullptr;
+    Owned<wl_cursor_theme> previous = std::exchange(
+        cursorTheme_, Owned<wl_cursor_theme>(wl_cursor_theme_load(
+                          CursorTheme(), CursorSize() * session_.scale, session_.display.Shm())));
     if (cursorTheme_) {
         cursor_ = wl_cursor_theme_get_cursor(cursorTheme_.get(), "left_ptr");
         if (!cursor_) {
             cursor_ = wl_cursor_theme_get_cursor(cursorTheme_.get(), "default");
         }
     }
-    if (cursor_) {
+    if (cursor_ && !cursorSurface_) {
         cursorSurface_.reset(wl_compositor_create_surface(session_.display.Compositor()));
     }
+    return previous;
 }
 
 Seat::~Seat() {
@@ -225,14 +229,24 @@ POINT Seat::PointerInToplevel() const {
     return lastInToplevel_;
 }
 
+void Seat::FollowScale() {
+    // Elsewhere, the next entry loads the theme at the new scale.
+    if (cursorShape_ || cursorScale_ == 0 || cursorScale_ == session_.scale || !PointerWindow()) {
+        return;
+    }
+    ShowCursor(enterSerial_);
+}
+
 void Seat::ShowCursor(std::uint32_t serial) {
     if (cursorShape_) {
         wp_cursor_shape_device_v1_set_shape(cursorShape_.get(), serial,
                                             WP_CURSOR_SHAPE_DEVICE_V1_SHAPE_DEFAULT);
         return;
     }
-    if (!cursorLoaded_) {
-        LoadCursor();
+    // Freed only once the new image is attached.
+    Owned<wl_cursor_theme> previous;
+    if (cursorScale_ != session_.scale) {
+        previous = LoadCursor();
     }
     if (!cursor_ || !pointer_ || cursor_->image_count == 0) {
         return;
@@ -258,6 +272,7 @@ void Seat::Enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surf
                  wl_fixed_t y) {
     auto* self = static_cast<Seat*>(data);
     self->pointerSurface_ = surface;
+    self->enterSerial_ = serial;
     WaylandWindow* window = self->PointerWindow();
     if (!window) {
         return; // a decoration's surface; its library handles it

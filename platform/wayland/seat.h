@@ -7,7 +7,8 @@
 // presses, moves and releases the left button, as on X11. The pointer shows
 // the default cursor over our surfaces: named to the compositor where it
 // offers cursor shapes, else the arrow of the user's cursor theme
-// (XCURSOR_THEME, XCURSOR_SIZE) at the output's scale.
+// (XCURSOR_THEME, XCURSOR_SIZE) at the windows' scale, loaded again when
+// it changes.
 //
 // Both the keymap and the cursor theme cost milliseconds that the first
 // frame need not wait for: the keymap is compiled when a key or a modifier
@@ -36,6 +37,9 @@ public:
     // Where the pointer is, in the coordinates of the top-level window it is
     // over (or was last over), in pixels.
     POINT PointerInToplevel() const;
+    // The session's scale changed: a theme's cursor over our window is shown
+    // again at the new scale (one the compositor draws by name needs nothing).
+    void FollowScale();
 
 private:
     static void Capabilities(void* data, wl_seat* seat, std::uint32_t caps);
@@ -85,7 +89,9 @@ private:
     void UpdateKeyboard(bool present);
     void UpdateTouch(bool present);
     void SetPointerPosition(wl_fixed_t x, wl_fixed_t y);
-    void LoadCursor();
+    // Loads the theme at the session's scale; gives the one it replaces,
+    // whose buffer the cursor surface may still hold until the next attach.
+    Owned<wl_cursor_theme> LoadCursor();
     void ShowCursor(std::uint32_t serial);
     // The compositor's keymap, compiled now if it has not been; false when
     // there is none that xkbcommon can read.
@@ -109,7 +115,8 @@ private:
     Owned<wl_touch> touch_;
     // Where the compositor draws the cursor by name, no theme is loaded.
     Owned<wp_cursor_shape_device_v1> cursorShape_;
-    bool cursorLoaded_ = false;
+    int cursorScale_ = 0;           // the scale the theme was loaded at; 0: not loaded yet
+    std::uint32_t enterSerial_ = 0; // of the pointer's last entry, which set_cursor needs
     Owned<wl_cursor_theme> cursorTheme_;
     Owned<wl_surface> cursorSurface_;
     wl_cursor* cursor_ = nullptr;

@@ -23,7 +23,8 @@ struct FileDescriptor {
 
 } // namespace
 
-ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, std::function<void()> released)
+ShmBuffer::ShmBuffer(wl_shm* shm, wl_event_queue* queue, int width, int height,
+                     std::function<void()> released)
     : width_(width), height_(height), size_(static_cast<std::uint64_t>(std::max(width, 0)) *
                                             static_cast<std::uint64_t>(std::max(height, 0)) * 4),
       released_(std::move(released)) {
@@ -46,6 +47,8 @@ ShmBuffer::ShmBuffer(wl_shm* shm, int width, int height, std::function<void()> r
     Owned<wl_shm_pool> pool(wl_shm_create_pool(shm, memory.fd, static_cast<std::int32_t>(size_)));
     buffer_.reset(
         wl_shm_pool_create_buffer(pool.get(), 0, width, height, Stride(), WL_SHM_FORMAT_XRGB8888));
+    // Before any commit, so no release can come on another queue.
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer_.get()), queue);
     static const wl_buffer_listener listener{Release};
     wl_buffer_add_listener(buffer_.get(), &listener, this);
 }
@@ -83,7 +86,7 @@ ShmBuffer* ShmBuffers::Acquire(int width, int height) {
     if (buffers_.size() >= kMostBuffers) {
         return nullptr;
     }
-    buffers_.push_back(std::make_unique<ShmBuffer>(shm_, width, height, released_));
+    buffers_.push_back(std::make_unique<ShmBuffer>(shm_, queue_, width, height, released_));
     return buffers_.back().get();
 }
 

@@ -20,7 +20,9 @@ class ShmBuffer {
 public:
     // XRGB8888, width x height pixels. Throws forms::BackendError when the
     // memory cannot be had.
-    ShmBuffer(wl_shm* shm, int width, int height, std::function<void()> released);
+    // Its release is told on queue.
+    ShmBuffer(wl_shm* shm, wl_event_queue* queue, int width, int height,
+              std::function<void()> released);
     ~ShmBuffer();
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;
@@ -53,8 +55,8 @@ private:
 class ShmBuffers {
 public:
     // released runs when a buffer comes back after all had been busy.
-    ShmBuffers(wl_shm* shm, std::function<void()> released)
-        : shm_(shm), released_(std::move(released)) {}
+    ShmBuffers(wl_shm* shm, wl_event_queue* queue, std::function<void()> released)
+        : shm_(shm), queue_(queue), released_(std::move(released)) {}
 
     // A free buffer of the size, made when none is; null when the most that
     // are kept are all busy.
@@ -68,6 +70,7 @@ private:
     static constexpr std::size_t kMostBuffers = 3;
 
     wl_shm* shm_;
+    wl_event_queue* queue_;
     std::function<void()> released_;
     std::vector<std::unique_ptr<ShmBuffer>> buffers_;
     const ShmBuffer* shown_ = nullptr;

@@ -176,6 +176,7 @@ private:
         const bool dispatched = DispatchEvents(rescaled || exposed);
         // What a callback met goes to Run's caller once libwayland returned.
         session_->RethrowCallbackError();
+        session_->display.RethrowCallbackError();
         if (rescaled || exposed || dispatched) {
             PresentAll();
         }
@@ -199,6 +200,7 @@ private:
         for (WaylandWindow* window : session_->order) {
             window->ApplyScale();
         }
+        seat_.FollowScale();
         std::vector<wl_surface*> toplevels;
         for (WaylandWindow* window : session_->order) {
             if (window->IsTopLevel()) {
@@ -248,6 +250,8 @@ private:
     bool DispatchEvents(bool dontWait) {
         wl_display* display = Display();
         int dispatched = 0;
+        // Releases read outside the loop wait on their own queue.
+        dispatched += session_->display.DispatchBufferReleases();
         while (wl_display_prepare_read(display) != 0) {
             const int count = wl_display_dispatch_pending(display);
             if (count < 0) {
@@ -269,10 +273,11 @@ private:
         const short events = unsent ? POLLIN | POLLOUT : POLLIN;
         const bool foreignWorked =
             WaitWithSources(events, wait ? TimeToNextTimer() : std::optional(Milliseconds{0}));
-        const int count = wl_display_dispatch_pending(display);
+        int count = wl_display_dispatch_pending(display);
         if (count < 0) {
             session_->display.ThrowLost();
         }
+        count += session_->display.DispatchBufferReleases();
         return dispatched + count > 0 || foreignWorked;
     }
 

@@ -2,11 +2,13 @@
 
 #include "forms/frame_rule.h"
 #include "forms/hint_placement.h"
+#include "forms/mul_div.h"
 #include "wayland/bounds.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -49,7 +51,8 @@ WaylandWindow::WaylandWindow(std::shared_ptr<Session> session, const forms::Wind
                              forms::WindowListener& listener)
     : session_(std::move(session)), listener_(*session_, listener), kind_(params.kind),
       bounds_(params.bounds), title_(params.titleUtf8),
-      buffers_(session_->display.Shm(), [this] { OnBufferReleased(); }) {
+      buffers_(session_->display.Shm(), session_->display.BufferQueue(),
+               [this] { OnBufferReleased(); }) {
     session_->display.ThrowIfBroken();
     if (kind_ == Kind::Child) {
         parent_ = dynamic_cast<WaylandWindow*>(params.parent);
@@ -221,9 +224,19 @@ void WaylandWindow::MakeImage(SIZE size) {
     }
 }
 
+RECT WaylandWindow::Frame() const {
+    if (kind_ != Kind::TopLevel) {
+        return RECT{0, 0, 0, 0};
+    }
+    const auto scaled = [&](LONG side) {
+        return forms::MulDiv(static_cast<int>(side), session_->scale120, kScaleDenominator);
+    };
+    const RECT& frame = forms::kDefaultFrame;
+    return RECT{scaled(frame.left), scaled(frame.top), scaled(frame.right), scaled(frame.bottom)};
+}
+
 SIZE WaylandWindow::ClientSizeFor(const RECT& bounds) const {
-    const RECT frame = kind_ == Kind::TopLevel ? forms::kDefaultFrame : RECT{0, 0, 0, 0};
-    const SIZE size = forms::ClientSizeIn(bounds, frame);
+    const SIZE size = forms::ClientSizeIn(bounds, Frame());
     return BoundedClientSize(size.cx, size.cy, session_->scale);
 }
 
@@ -343,11 +356,25 @@ void WaylandWindow::Flush() {
     // time. Outside Run no callback is read until the loop runs again, so
     // the drawing goes now.
     Present(!session_->running);
+    if (!session_->running) {
+        AwaitFreeBuffer();
+    }
     // Outside Run nothing else would send the commit, so it waits for a full
     // socket, for a while; inside, the loop sends what the socket leaves.
     // Never a throw: Hide and the window's end flush too, also on a
     // connection that is gone, and the loop is where that is reported.
     session_->display.SendQueued(!session_->running);
+}
+
+void WaylandWindow::AwaitFreeBuffer() {
+    const auto deadline = std::chrono::steady_clock::now() + Display::kReleasePatience;
+    const auto waitsForBuffer = [&] {
+        return presentOwed_ && !session_->layingOut && !session_->scaleChanged &&
+               Root().CanPresent();
+    };
+    while (waitsForBuffer() && session_->display.AwaitBufferRelease(deadline)) {
+        Present(true);
+    }
 }
 
 void WaylandWindow::PlaceChild() {
@@ -453,19 +480,30 @@ void WaylandWindow::ConfiguredBy(std::optional<SIZE> logicalSize) {
     // libdecor leaves to this surface's commit (their input region among
     // it), apply with the next commit: it goes now, not a frame later.
     Present(true);
+    TellActivation();
 }
 
 // The compositor's activated state is the truth of which window is active:
 // it is given to the top-level window as such, it is what the title bar
 // shows, and it does not depend on the seat having a keyboard (keyboard
 // focus comes along with it where there is one).
+//
+// The change is told once the configure's commit is on its way: weston
+// weighs a later activation against the state the window last committed,
+// so whoever hears of the change and acts on it (a screen reader, a test)
+// must not overtake that commit.
 void WaylandWindow::ActivationConfigured(bool activated) {
-    if (activated == active_) {
+    configuredActive_ = activated;
+}
+
+void WaylandWindow::TellActivation() {
+    if (configuredActive_ == active_) {
         return;
     }
-    active_ = activated;
+    active_ = configuredActive_;
     session_->drawingMayHaveChanged = true;
-    listener_.ActivationChanged(activated);
+    session_->display.SendQueued(false);
+    listener_.ActivationChanged(active_);
 }
 
 void WaylandWindow::CloseRequested() {

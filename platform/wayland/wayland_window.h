@@ -57,6 +57,11 @@ public:
     void SetIcon(const forms::IconImage& icon) override { forms::CheckIcon(icon); }
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return clientSize_; }
+    // The compositor frames the window and tells no client how; the class
+    // library's frame is taken at the current scale, so that a design's
+    // outer size, scaled with the resolution, leaves the design's client
+    // area scaled alike.
+    RECT Frame() const override;
     void Flush() override;
 
     // For the seat and the event loop; what it throws waits for the loop.
@@ -93,6 +98,8 @@ private:
     // ToplevelRole::Events
     void Configured(std::optional<SIZE> logicalSize) override;
     void ActivationConfigured(bool activated) override;
+    // Tells the listener of a change of the configured activation.
+    void TellActivation();
     void CloseRequested() override;
 
     void ConfiguredBy(std::optional<SIZE> logicalSize);
@@ -122,6 +129,9 @@ private:
     // A new, bare image of the size; false when the size is the same.
     bool AdoptSize(SIZE size);
     void OweExpose();
+    // Outside the loop, where the drawing owed waits for a free buffer:
+    // reads the compositor's releases, a while, and presents at the first.
+    void AwaitFreeBuffer();
     SIZE ClientSizeFor(const RECT& bounds) const;
     // The window whose commit shows this one's: the end of its parent chain.
     WaylandWindow& Root();
@@ -172,7 +182,8 @@ private:
     bool commitOwed_ = false; // a child's new state waits for this root's commit
     bool firstFrameShown_ = false;
     // As last told to the listener: told again only when it changes.
-    bool active_ = false;
+    bool active_ = false;           // as last told to the listener
+    bool configuredActive_ = false; // as the last configure said
 };
 
 // Sets the session's scale from what the compositor asks of its top-level

@@ -109,6 +109,8 @@ private:
 constexpr int kClientWidth = 435 - 16;
 constexpr int kClientHeight = 300 - 39;
 constexpr x11test::Rgb kHintBack{255, 255, 225};
+// Left of and below every button of either design.
+constexpr waylandtest::ClientPoint kEmptySpot{10, kClientHeight - 10};
 // The hint's corner, below the pointer where the class library puts it.
 constexpr int kHintBelowPointer = 20;
 
@@ -203,14 +205,21 @@ public:
         driver_->Press(driver_->Where().width - 15, -12);
     }
 
-    // Both compositors activate a window that maps, and when the active one
-    // goes, the one it took the activation from.
+    // Both compositors activate a window that maps. When the active one goes
+    // they hand the activation back, but weston weighs a new activation
+    // against the state the window last committed: if the program's commit
+    // of the deactivation arrives after the other window went, weston sends
+    // nothing more and the window stays inactive. A click on an empty spot of
+    // the client area activates it on both, whatever weston thought.
     void TakeActivationAway() override {
         other_ = std::make_unique<x11test::Process>(
             "weston-simple-shm", std::vector<std::string>{},
             x11test::Process::Options{session_->ClientEnvironment()});
     }
-    void GiveActivationBack() override { other_.reset(); }
+    void GiveActivationBack() override {
+        other_.reset();
+        driver_->Press(kEmptySpot.x, kEmptySpot.y);
+    }
     void AnnounceBusOnRootWindow(const std::string&) override {
         ADD_FAILURE() << "a Wayland session has no root window to announce a bus on";
     }

@@ -29,16 +29,14 @@ public:
     static std::optional<std::string> Missing(waylandtest::Compositor compositor);
     // Whether a missing compositor fails the suite instead of skipping it.
     static bool Required();
-    // What the backend does not do yet is declared here alone, to be
-    // flipped as it comes: drawing that shows outside the loop once the
-    // window's buffers are all busy (see AnswerTheCompositor). Where the
+    // What the backend does not do is declared here alone: where the
     // compositor put a window no client can learn.
     static constexpr Declaration kDeclared{
         .loopSources = Can::Yes,
         .activation = Can::Yes,
         .clientOrigin = Can::No,
         .lostConnection = Can::Yes,
-        .drawingOutsideTheLoop = Can::NotYet,
+        .drawingOutsideTheLoop = Can::Yes,
     };
 
     explicit WaylandContractDriver(waylandtest::Compositor compositor);

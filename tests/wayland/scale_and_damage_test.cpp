@@ -487,12 +487,12 @@ TEST(SwivletOnKwin, DrawsAtTheFractionalScaleThroughAViewport) {
     X11TEST_SKIP_OR_FAIL_IF(KwinVirtual::Missing());
     const KwinVirtual kwin(kKwinScale);
     LoggedSwivlet swivlet(kwin.ClientEnvironment());
-    // The design laid out at 144 dpi is near its logical size at 96 (a few
-    // pixels larger: the frame taken off the outer size does not scale);
-    // its first layout, at 192 dpi, would be a third larger still.
+    // The design laid out at 144 dpi has its logical size at 96, the frame
+    // taken off the outer size scaled with it (to within the rounding of
+    // 1.5); its first layout, at 192 dpi, would be a third larger.
     const auto nearTheDesign = [](const Commit& commit) {
         const auto [width, height] = LogicalSize(commit);
-        return std::abs(width - kLogicalWidth) <= 20 && std::abs(height - kLogicalHeight) <= 20;
+        return std::abs(width - kLogicalWidth) <= 1 && std::abs(height - kLogicalHeight) <= 1;
     };
     const bool sharp = swivlet.WaitFor([&](const ProtocolLog& log) {
         return log.ToldScale120() == 180 && !log.Commits().empty() &&

@@ -598,6 +598,15 @@ void TestCompositor::Close() {
     }
 }
 
+void TestCompositor::SetOutputScale(std::int32_t scale) {
+    options_.scale = scale;
+    for (const auto& [resource, object] : impl_->objects) {
+        if (std::string_view(wl_resource_get_class(resource)) == "wl_output") {
+            impl_->SendOutput(resource);
+        }
+    }
+}
+
 void TestCompositor::PointerEnter(int x, int y) {
     const Toplevel* toplevel = MappedToplevel();
     wl_resource* pointer = DeviceOf("wl_pointer");

@@ -111,6 +111,8 @@ public:
     // it to the client); returns its serial.
     std::uint32_t Configure(std::int32_t width, std::int32_t height);
     void Close();
+    // The output's scale changes, as when the user sets another.
+    void SetOutputScale(std::int32_t scale);
 
     // Input, to the client of the mapped top-level window.
     void PointerEnter(int x, int y);

@@ -3,7 +3,8 @@
 //
 // A compositor that stops reading (stopped with SIGSTOP) while the
 // program sends it a flood of requests, outside the loop and from inside
-// it: no Flush may wait for it without end. A short stall leaves the
+// it: no Flush may wait for it without end, neither for room on the socket
+// nor for the release of a buffer, once every buffer is busy. A short stall leaves the
 // requests queued and the program goes on; a flood longer than libwayland
 // can hold breaks the connection, which the loop reports as lost, with no
 // line of libwayland's own on standard error.
@@ -46,6 +47,7 @@ struct StallCase {
     Where where;
     int hintCycles;       // each shows and hides a popup, flushing after both
     bool connectionLasts; // else the loop reports it lost
+    int frames = 0;       // flushes of the top-level window, each a frame of its own
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) {
@@ -97,6 +99,9 @@ Outcome FloodWhileStopped(CompositorSession& session, const StallCase& c) {
     const auto hint = backend->CreateWindow(
         ParamsOf(forms::WindowParams::Kind::Popup, RECT{10, 10, 90, 40}), unheard);
     const auto flood = [&] {
+        for (int i = 0; i < c.frames; ++i) {
+            top->Flush();
+        }
         for (int i = 0; i < c.hintCycles; ++i) {
             hint->Show();
             hint->Flush();
@@ -179,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(StallCase{"FewOutsideTheLoop", Where::OutsideTheLoop, 3, true},
                         StallCase{"FewInsideTheLoop", Where::InsideTheLoop, 3, true},
                         StallCase{"FloodOutsideTheLoop", Where::OutsideTheLoop, 5000, false},
-                        StallCase{"FloodInsideTheLoop", Where::InsideTheLoop, 5000, false})),
+                        StallCase{"FloodInsideTheLoop", Where::InsideTheLoop, 5000, false},
+                        StallCase{"FramesOutsideTheLoop", Where::OutsideTheLoop, 0, true, 8},
+                        StallCase{"FramesInsideTheLoop", Where::InsideTheLoop, 0, true, 8})),
     [](const testing::TestParamInfo<std::tuple<Compositor, StallCase>>& param) {
         return std::string(NameOf(std::get<0>(param.param))) + "_" + std::get<1>(param.param).name;
     });

@@ -115,6 +115,7 @@ struct CursorCase {
     const char* name;
     bool shapes; // the compositor offers wp_cursor_shape_manager_v1
     int scale;
+    int scaleLater; // the output's scale once the cursor shows; 0: unchanged
     std::vector<std::string> environment;
     int bufferSize; // of the cursor surface's buffer, pixels; 0: named by shape
     int bufferScale;
@@ -127,7 +128,7 @@ void PrintTo(const CursorCase& c, std::ostream* os) {
 
 class Cursor : public OnTestCompositor, public testing::WithParamInterface<CursorCase> {};
 
-TEST_P(Cursor, OverTheWindowIsTheDefaultAtTheUsersSizeAndTheOutputsScale) {
+TEST_P(Cursor, OverTheWindowIsTheDefaultAtTheUsersSizeAndTheOutputsCurrentScale) {
     const CursorCase& c = GetParam();
     std::vector<std::string> environment = c.environment;
     // A theme with both 24 and 48 pixel images of the arrow.
@@ -145,11 +146,18 @@ TEST_P(Cursor, OverTheWindowIsTheDefaultAtTheUsersSizeAndTheOutputsScale) {
         return;
     }
     const TestCompositor::Surface* cursor = nullptr;
-    ASSERT_TRUE(compositor_->WaitFor([&] {
+    const auto cursorImage = [&] {
         cursor = compositor_->CursorSurface() ? compositor_->SurfaceOf(compositor_->CursorSurface())
                                               : nullptr;
         return cursor && cursor->bufferWidth > 0;
-    })) << "no cursor image set";
+    };
+    ASSERT_TRUE(compositor_->WaitFor(cursorImage)) << "no cursor image set";
+    if (c.scaleLater != 0) {
+        compositor_->SetOutputScale(c.scaleLater);
+        // The pointer stays over the window: the image it has must change.
+        compositor_->WaitFor([&] { return cursorImage() && cursor->bufferScale == c.bufferScale; });
+        ASSERT_TRUE(cursorImage());
+    }
     EXPECT_EQ(cursor->bufferWidth, c.bufferSize);
     EXPECT_EQ(cursor->bufferHeight, c.bufferSize);
     EXPECT_EQ(cursor->bufferScale, c.bufferScale);
@@ -161,19 +169,71 @@ TEST_P(Cursor, OverTheWindowIsTheDefaultAtTheUsersSizeAndTheOutputsScale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, Cursor,
-    testing::Values(CursorCase{"DefaultSize", false, 1, {"XCURSOR_SIZE"}, 24, 1, nullptr},
-                    CursorCase{"XcursorSize48", false, 1, {"XCURSOR_SIZE=48"}, 48, 1, nullptr},
-                    CursorCase{"Scale2", false, 2, {"XCURSOR_SIZE"}, 48, 2, nullptr},
+    testing::Values(CursorCase{"DefaultSize", false, 1, 0, {"XCURSOR_SIZE"}, 24, 1, nullptr},
+                    CursorCase{"XcursorSize48", false, 1, 0, {"XCURSOR_SIZE=48"}, 48, 1, nullptr},
+                    CursorCase{"Scale2", false, 2, 0, {"XCURSOR_SIZE"}, 48, 2, nullptr},
+                    CursorCase{"Scale1Then2", false, 1, 2, {"XCURSOR_SIZE"}, 48, 2, nullptr},
+                    CursorCase{"Scale2Then1", false, 2, 1, {"XCURSOR_SIZE"}, 24, 1, nullptr},
                     CursorCase{
                         "NoSizeInPixels",
                         false,
                         1,
+                        0,
                         {"XCURSOR_SIZE=large"},
                         24,
                         1,
                         "XCURSOR_SIZE=\"large\" is no size in pixels; the cursor is 24 pixels"},
-                    CursorCase{"NamedByShape", true, 1, {"XCURSOR_SIZE=48"}, 0, 0, nullptr}),
+                    CursorCase{"NamedByShape", true, 1, 0, {"XCURSOR_SIZE=48"}, 0, 0, nullptr}),
     [](const testing::TestParamInfo<CursorCase>& param) { return param.param.name; });
+
+// --- Scale --------------------------------------------------------------------
+
+// Swivlet's design: an outer size of 435 x 300 at 96 dpi, inside the class
+// library's frame of 8, 31, 8 and 8 pixels.
+constexpr int kDesignClientWidth = 435 - 16;
+constexpr int kDesignClientHeight = 300 - 39;
+
+struct ScaleCase {
+    const char* name;
+    int scale;      // of the output as the program starts
+    int scaleLater; // once the window shows; 0: unchanged
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowScale : public OnTestCompositor, public testing::WithParamInterface<ScaleCase> {};
+
+// The program lays its design out anew at each scale; what the window then
+// draws is the design's client area, in logical pixels, at any scale, and
+// not a few pixels more for a frame that kept its size at 96 dpi.
+TEST_P(WindowScale, TheClientAreaIsTheDesignsAtTheScaleInForce) {
+    const ScaleCase& c = GetParam();
+    Start({.decorations = Decorations::ServerSide, .scale = c.scale});
+    const TestCompositor::Toplevel& toplevel = WaitForWindow();
+    const int scale = c.scaleLater != 0 ? c.scaleLater : c.scale;
+    if (c.scaleLater != 0) {
+        compositor_->SetOutputScale(c.scaleLater);
+    }
+    const auto atScale = [&] { return Window(toplevel).bufferScale == scale; };
+    ASSERT_TRUE(compositor_->WaitFor(atScale)) << "no frame at buffer scale " << scale;
+    // The frame at the new scale may come before the layout's.
+    compositor_->WaitFor([&] {
+        return atScale() && Window(toplevel).bufferWidth == kDesignClientWidth * scale &&
+               Window(toplevel).bufferHeight == kDesignClientHeight * scale;
+    });
+    EXPECT_EQ(Window(toplevel).bufferWidth / scale, kDesignClientWidth);
+    EXPECT_EQ(Window(toplevel).bufferHeight / scale, kDesignClientHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScale,
+                         testing::Values(ScaleCase{"Scale2", 2, 0}, ScaleCase{"Scale1Then2", 1, 2},
+                                         ScaleCase{"Scale1Then3", 1, 3},
+                                         ScaleCase{"Scale2Then1", 2, 1}),
+                         [](const testing::TestParamInfo<ScaleCase>& param) {
+                             return param.param.name;
+                         });
 
 // --- Touch --------------------------------------------------------------------
 
