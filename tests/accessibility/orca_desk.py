@@ -278,15 +278,24 @@ class Desk:
         # --window xdotool would send a synthetic event, which toolkits ignore).
         self.xdotool("key", key)
 
+    def _on_screen(self, x, y):
+        """(x, y) of the window's client area on the screen."""
+        shown = subprocess.run(["xwininfo", "-id", self.window], env=self.env,
+                               capture_output=True, text=True, check=True).stdout
+        left = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", shown).group(1))
+        top = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", shown).group(1))
+        return str(left + x), str(top + y)
+
     def rest_pointer(self, x, y):
         """Moves the pointer onto the window at (x, y), client coordinates."""
-        # Toolkits start a hint's wait on motion inside the control, which a
-        # jump of the pointer onto it alone may not give: a step further follows.
-        self.xdotool("mousemove", "--window", self.window, str(x - 1), str(y))
-        self.xdotool("mousemove_relative", "1", "0")
+        # Through XTEST, as a mouse moves: toolkits may take the pointer's
+        # jumps (a warp, which xdotool's --window gives) for no motion at all.
+        # A step further follows, since a hint's wait starts on motion inside.
+        self.xdotool("mousemove", *self._on_screen(x - 1, y))
+        self.xdotool("mousemove", *self._on_screen(x, y))
 
     def click(self, x, y):
-        self.xdotool("mousemove", "--window", self.window, str(x), str(y), "click", "1")
+        self.xdotool("mousemove", *self._on_screen(x, y), "click", "1")
 
     def close(self):
         for process in reversed(self._processes):
