@@ -25,8 +25,10 @@ KNOWN_DIFFERENCES = {
     "capsotta: shift+tab": "key events are not served to the screen reader yet",
     "capsotta: where am I": "key events are not served to the screen reader yet",
     "capsotta: space": "key events are not served to the screen reader yet",
-    "capsotta: pointer on Button1": "tooltips are not shown to the screen reader yet",
-    "capsotta: pointer on Button3": "tooltips are not shown to the screen reader yet",
+    "capsotta: pointer on Button1": "tooltips are not shown to the screen reader yet; and the "
+    "twin's tooltip, though it shows, sends Orca no event it acts on here",
+    "capsotta: pointer on Button3": "tooltips are not shown to the screen reader yet; and the "
+    "twin's tooltip, though it shows, sends Orca no event it acts on here",
     "swivlet: press labels": "Swivlet does not announce its labels yet",
 }
 
