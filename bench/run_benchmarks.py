@@ -36,6 +36,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import shutil
 import tempfile
 import time
 
@@ -155,6 +156,7 @@ def end_to_end(bin_dir, rounds, startup_only):
     probe_binary = os.path.join(bin_dir, "press_probe")
     programs = {"Swivlet": os.path.join(bin_dir, "Swivlet"),
                 "floor": os.path.join(bin_dir, "press_floor")}
+    clear_bus_announcement()
     drop = can_drop_caches()
     cpus, confine = busy_cpus()
     # The cold start comes last in a round and each round (and the memory runs) begins with an
@@ -208,6 +210,91 @@ def end_to_end(bin_dir, rounds, startup_only):
               f"{ours / floor:7.2f}  {unit}")
 
 
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+
+def clear_bus_announcement():
+    """Removes an AT_SPI_BUS property from the root window: one that a launcher left behind would
+    make every later program start as if a bus were there."""
+    subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def bus_announced():
+    out = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], capture_output=True, text=True).stdout
+    return "=" in out
+
+
+@contextlib.contextmanager
+def accessibility_bus():
+    """A private session bus with the AT-SPI bus launcher on it, which starts the accessibility
+    bus, announces it on the root window and says accessibility is on; an environment that finds
+    both. None where the launcher or dbus-daemon is missing or it does not come."""
+    if not os.access(BUS_LAUNCHER, os.X_OK) or not shutil.which("dbus-daemon"):
+        yield None
+        return
+    with tempfile.TemporaryDirectory(prefix="bench-a11y-") as runtime:
+        session = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                   start_new_session=True)
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=session.stdout.readline().strip(),
+                   XDG_RUNTIME_DIR=runtime)
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        env.pop("NO_AT_BRIDGE", None)
+        # Its settings in memory, so that turning accessibility on stays in this run.
+        launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                    env=dict(env, GSETTINGS_BACKEND="memory"),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
+        try:
+            for _ in range(100):
+                if bus_announced():
+                    break
+                time.sleep(0.1)
+            # As a desktop with a screen reader says: the programs load their layer.
+            enabled = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                 "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"],
+                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+            yield env if bus_announced() and enabled else None
+        finally:
+            for process in (launcher, session):
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+            clear_bus_announcement()
+
+
+def with_bus(bin_dir, rounds):
+    """Swivlet's first frame with an accessibility bus announced against without one
+    (NO_AT_BRIDGE=1), alternately; medians and their ratio from the same run."""
+    probe_binary = os.path.join(bin_dir, "press_probe")
+    swivlet = os.path.join(bin_dir, "Swivlet")
+    with accessibility_bus() as env:
+        if env is None:
+            print("== first frame with an accessibility bus: skipped (no bus launcher here)")
+            return
+        without = dict(env, NO_AT_BRIDGE="1")
+        samples = {"bus": [], "none": []}
+        probe(probe_binary, "label", swivlet, env=env)
+        for _ in range(rounds):
+            samples["bus"].append(probe(probe_binary, "label", swivlet, env=env)["first_frame"])
+            samples["none"].append(
+                probe(probe_binary, "label", swivlet, env=without)["first_frame"])
+        # Once each, after the layer has loaded: what it costs to keep.
+        memory = {key: probe(probe_binary, "memory", swivlet, env=e)
+                  for key, e in (("bus", env), ("none", without))}
+    bus, none = (statistics.median(samples[key]) / 1e3 for key in ("bus", "none"))
+    print(f"== Swivlet's first frame with an accessibility bus announced, medians of {rounds}")
+    print(f"  {'exec -> first frame, bus announced':56s} {bus:10.2f}  ms")
+    print(f"  {'exec -> first frame, NO_AT_BRIDGE=1':56s} {none:10.2f}  ms")
+    print(f"  {'ratio':56s} {bus / none:10.2f}")
+    for key, what, scale in (("resident_1000", "resident after 1,000 presses", 1 / 1024),
+                             ("shared_objects", "shared objects mapped", 1)):
+        print(f"  {what + ', bus / none':56s} {memory['bus'][key] * scale:10.1f} "
+              f"{memory['none'][key] * scale:10.1f}")
+
+
 def hints(bin_dir, rounds):
     """Capsotta's first hint after start and later ones; medians over the rounds."""
     samples = {}
@@ -229,15 +316,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--build", default="build/release")
-    parser.add_argument("--only", choices=["startup"],
+    parser.add_argument("--only", choices=["startup", "bus"],
                         help="startup: exec to first frame and to first label, plain, busy and "
-                        "cold, and nothing else")
+                        "cold, and nothing else; bus: the first frame with an accessibility bus "
+                        "announced and without")
     args = parser.parse_args()
     bin_dir = os.path.join(args.build, "bin")
     startup_only = args.only == "startup"
-    if startup_only and not os.environ.get("DISPLAY"):
+    if args.only and not os.environ.get("DISPLAY"):
         print("no DISPLAY: the start-up figures need an X server (scripts/with-xvfb gives one)")
         return 1
+    if args.only == "bus":
+        with_bus(bin_dir, args.rounds)
+        return 0
     if startup_only:
         end_to_end(bin_dir, args.rounds, startup_only=True)
         return 0
@@ -256,6 +347,7 @@ def main():
         return 0
 
     end_to_end(bin_dir, args.rounds, startup_only=False)
+    with_bus(bin_dir, args.rounds)
     hints(bin_dir, args.rounds)
     return 0
 

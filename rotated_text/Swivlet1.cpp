@@ -58,4 +58,6 @@ void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
     // also when TextOut throws.
     const AnsiString label = FormatAngleLabel(A);
     GetCanvas()->TextOut(X, Y, label);
+    // Whoever cannot see the label hears it: the same text, as drawn.
+    AnnounceDrawnText(label);
 }

@@ -9,7 +9,8 @@ class TForm1 : public TForm {
 public:
     using TForm::TForm;
 
-    // Draws a marker at the press and a label turned by a random angle.
+    // Draws a marker at the press and a label turned by a random angle, and
+    // announces the label to a screen reader.
     void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     // The class as the shell builds it: handlers, children and design.

@@ -67,6 +67,9 @@ public:
     void HintHidden() override { tree_.HintHidden(); }
     void ControlsChanged(TWinControl& parent) override { tree_.ControlsChanged(parent); }
     void ControlDestroyed(const TWinControl& control) override { tree_.ControlDestroyed(control); }
+    void TextDrawn(TCustomForm& form, const AnsiString& text) override {
+        tree_.TextDrawn(form, text);
+    }
 
 private:
     forms::Backend& backend_;

@@ -201,14 +201,6 @@ bool ControlNode::GrabFocus() {
     return control_.Focused();
 }
 
-// --- DrawingAreaNode -------------------------------------------------------
-
-DrawingAreaNode::DrawingAreaNode(ControlNode& form) : Node(Kind::Plain), form_(form) {}
-
-void DrawingAreaNode::AddStates(AtkStateSet& states) const {
-    AddShownStates(form_.Control(), states);
-}
-
 // --- ToolTipNode -----------------------------------------------------------
 
 ToolTipNode::ToolTipNode(Tree& tree, std::string text, RECT bounds)

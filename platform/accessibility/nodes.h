@@ -3,6 +3,7 @@
 // a button a push button, any other a panel), the client area a form without
 // controls draws on, and a tooltip while one shows.
 
+#include "accessibility/drawing_area.h"
 #include "accessibility/node.h"
 
 #include <memory>
@@ -36,8 +37,6 @@ private:
     std::string name_;
 };
 
-class DrawingAreaNode;
-
 class ControlNode final : public Node {
 public:
     ControlNode(Tree& tree, TWinControl& control);
@@ -55,6 +54,8 @@ public:
     bool GrabFocus() override;
 
     TWinControl& Control() const { return control_; }
+    // A form's client area, null for other controls.
+    DrawingAreaNode* DrawingArea() const { return drawingArea_.get(); }
     // The children as last told to clients (children-changed), to tell the
     // difference when the controls change.
     std::vector<Node*>& ReportedChildren() { return reported_; }
@@ -64,21 +65,6 @@ private:
     TWinControl& control_;
     std::unique_ptr<DrawingAreaNode> drawingArea_;
     std::vector<Node*> reported_;
-};
-
-// The client area of a form that has no controls: where the program draws.
-class DrawingAreaNode final : public Node {
-public:
-    explicit DrawingAreaNode(ControlNode& form);
-    AtkRole Role() const override { return ATK_ROLE_DRAWING_AREA; }
-    std::string Name() const override { return {}; }
-    Node* Parent() const override { return &form_; }
-    void AddStates(AtkStateSet& states) const override;
-    std::optional<RECT> ScreenExtents() const override { return form_.ScreenExtents(); }
-    std::optional<RECT> WindowExtents() const override { return form_.ScreenExtents(); }
-
-private:
-    ControlNode& form_;
 };
 
 class ToolTipNode final : public Node {

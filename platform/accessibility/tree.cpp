@@ -3,6 +3,7 @@
 #include "forms/application.h"
 #include "forms/custom_form.h"
 #include "forms/hint_window.h"
+#include "runtime/text.h"
 
 #include <algorithm>
 
@@ -52,6 +53,9 @@ void Tree::ActivationChanged(TCustomForm& form) {
     const bool active = form.GetActive();
     atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
     g_signal_emit_by_name(object, active ? "activate" : "deactivate");
+    if (DrawingAreaNode* area = ShownDrawingArea(form)) {
+        area->ActivationChanged();
+    }
 }
 
 void Tree::HintShown(const TWinControl&, const forms::HintWindow& window) {
@@ -114,6 +118,22 @@ void Tree::ControlDestroyed(const TWinControl& control) {
     }
     atk_object_notify_state_change(node.Object(), ATK_STATE_DEFUNCT, TRUE);
     controls_.erase(found);
+}
+
+void Tree::TextDrawn(TCustomForm& form, const AnsiString& text) {
+    // Nothing drawn is nothing to hear: an empty notification would be read
+    // out as its role alone.
+    if (text.empty()) {
+        return;
+    }
+    if (DrawingAreaNode* area = ShownDrawingArea(form)) {
+        area->Announce(runtime::AnsiToUtf8(text));
+    }
+}
+
+DrawingAreaNode* Tree::ShownDrawingArea(TCustomForm& form) {
+    DrawingAreaNode* area = NodeFor(form).DrawingArea();
+    return area && area->IndexInParent() >= 0 ? area : nullptr;
 }
 
 void Tree::EmitChildAdded(Node& parent, Node& child) {

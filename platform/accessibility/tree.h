@@ -35,8 +35,12 @@ public:
     void HintHidden() override;
     void ControlsChanged(TWinControl& parent) override;
     void ControlDestroyed(const TWinControl& control) override;
+    void TextDrawn(TCustomForm& form, const AnsiString& text) override;
 
 private:
+    // The form's client area while its node shows it (the form has no
+    // controls); null otherwise.
+    DrawingAreaNode* ShownDrawingArea(TCustomForm& form);
     void EmitChildAdded(Node& parent, Node& child);
     void EmitChildRemoved(Node& parent, Node& child, int index);
 

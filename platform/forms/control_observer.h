@@ -4,6 +4,8 @@
 // owns it; it goes before the application's forms and backend. Every call
 // comes on the event loop's thread, after the change, and must not throw.
 
+#include "runtime/text.h"
+
 class TControl;
 class TCustomForm;
 class TWinControl;
@@ -26,6 +28,10 @@ public:
     virtual void ControlsChanged(TWinControl& parent) = 0;
     // control is being destroyed: forget it; it is no longer whole.
     virtual void ControlDestroyed(const TWinControl& control) = 0;
+    // The program drew text onto the form's client area that its user
+    // should hear (TCustomForm::AnnounceDrawnText); an observer that has
+    // nothing to say with it may leave it.
+    virtual void TextDrawn(TCustomForm& /*form*/, const AnsiString& /*text*/) {}
 };
 
 } // namespace forms

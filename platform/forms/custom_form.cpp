@@ -184,6 +184,12 @@ void TCustomForm::ActivationChanged(bool active) {
     }
 }
 
+void TCustomForm::AnnounceDrawnText(const AnsiString& text) {
+    if (forms::ControlObserver* observer = Observer()) {
+        observer->TextDrawn(*this, text);
+    }
+}
+
 void TCustomForm::ForgetControl(TControl* control) {
     for (const TWinControl* c = activeControl_; c; c = c->GetParent()) {
         if (c == control) {

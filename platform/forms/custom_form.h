@@ -61,6 +61,11 @@ public:
     // Whether the window system has made this the active window.
     bool GetActive() const { return active_; }
 
+    // Tells an assistive client that text was drawn on the client area, in
+    // the form's encoding, so that a screen reader says what a sighted user
+    // sees appear; nothing without one.
+    void AnnounceDrawnText(const AnsiString& text);
+
     // Hides the form; closing the main form ends Application->Run.
     void Close();
     // Scales the form's Width and Height, its children's bounds and the font

@@ -125,8 +125,10 @@ void AccessibilityBus::StartLauncher(const x11test::XDisplay* x) {
     }
     runtimeDir_ = pattern;
     session_ = StartSessionBus(sessionAddress_, runtimeDir_);
+    // Settings in memory: what a test sets never reaches the user's.
     std::vector<std::string> environment{"DBUS_SESSION_BUS_ADDRESS=" + sessionAddress_,
-                                         "XDG_RUNTIME_DIR=" + runtimeDir_.string()};
+                                         "XDG_RUNTIME_DIR=" + runtimeDir_.string(),
+                                         "GSETTINGS_BACKEND=memory"};
     environment.push_back(x ? "DISPLAY=" + x->Name() : "DISPLAY");
     launcher_ = std::make_unique<x11test::Process>(
         kLauncher, std::vector<std::string>{"--launch-immediately"},
@@ -152,6 +154,19 @@ void AccessibilityBus::StartLauncher(const x11test::XDisplay* x) {
     if (!x11test::WaitUntil([&] { return AskRegistry(address_); }, x11test::kPatience)) {
         throw std::runtime_error("the accessibility registry did not start on " + address_ +
                                  "; the launcher said: " + launcher_->Stderr());
+    }
+    SetEnabled(true);
+}
+
+void AccessibilityBus::SetEnabled(bool enabled) const {
+    x11test::Process set("dbus-send",
+                         {"--bus=" + sessionAddress_, "--print-reply", "--dest=org.a11y.Bus",
+                          "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                          "string:org.a11y.Status", "string:IsEnabled",
+                          std::string("variant:boolean:") + (enabled ? "true" : "false")});
+    const auto status = set.WaitForExit(x11test::kPatience);
+    if (!status || !status->exited || status->code != 0) {
+        throw std::runtime_error("the launcher did not take IsEnabled: " + set.Stderr());
     }
 }
 

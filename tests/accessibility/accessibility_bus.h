@@ -33,6 +33,11 @@ public:
     // What a program needs to find both buses the way it would on a desktop.
     std::vector<std::string> Environment() const;
 
+    // Sets the launcher's IsEnabled, as a desktop's settings do when a
+    // screen reader is turned on or off; the launcher tells its listeners.
+    // It starts true, as on a desktop with accessibility on.
+    void SetEnabled(bool enabled) const;
+
     // Kills the accessibility bus (and the launcher), as a crash would.
     void KillBus();
 

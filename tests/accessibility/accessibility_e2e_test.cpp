@@ -3,9 +3,12 @@
 // private Xvfb and again on Wayland, on weston and on sway nested in one.
 
 #include "accessibility_bus.h"
+#include "angle_arithmetic.h"
 #include "atspi_client.h"
 #include "desk.h"
+#include "expected_press.h"
 #include "program_fixture.h"
+#include "runtime/text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -220,8 +223,43 @@ TEST_P(OnEitherSystem, SwivletsClientAreaIsADrawingArea) {
     ASSERT_EQ(ChildCount(frame.get()), 1);
     const Accessible area = Child(frame.get(), 0);
     EXPECT_EQ(Role(area.get()), ATSPI_ROLE_DRAWING_AREA);
+    EXPECT_EQ(Name(area.get()), "Zeichenfläche");
+    EXPECT_EQ(
+        Description(area.get()),
+        "Ein Mausklick zeichnet an seiner Stelle; was dabei geschrieben wird, wird angesagt.");
     EXPECT_TRUE(HasState(area.get(), ATSPI_STATE_SHOWING));
+    EXPECT_TRUE(HasState(area.get(), ATSPI_STATE_FOCUSABLE));
+    // The window's only content has the focus while the window is active.
+    EXPECT_TRUE(client_->WaitFor([&] { return HasState(area.get(), ATSPI_STATE_FOCUSED); }))
+        << "the drawing area never took the focus";
     ExpectExtentsOnScreen(*desk_, ScreenExtents(area.get()), desk_->ClientArea());
+}
+
+TEST_P(OnEitherSystem, SwivletsDrawingAreaLosesAndRegainsTheFocusWithItsWindow) {
+    const Accessible application = StartOnBus(kSwivlet);
+    ASSERT_TRUE(application);
+    const Accessible frame = Child(application.get(), 0);
+    const Accessible area = Child(frame.get(), 0);
+    const auto focused = [&] { return HasState(area.get(), ATSPI_STATE_FOCUSED); };
+    ASSERT_TRUE(client_->WaitFor(focused)) << "the drawing area never took the focus";
+    Listen("object:state-changed:focused", application.get());
+    const auto lastFocusReport = [&]() -> std::optional<int> {
+        const auto& events = client_->Events();
+        if (events.empty()) {
+            return std::nullopt;
+        }
+        return events.back().detail1;
+    };
+    desk_->TakeActivationAway();
+    EXPECT_TRUE(client_->WaitFor([&] { return lastFocusReport() == 0 && !focused(); }))
+        << "the area kept the focus of an inactive window";
+    desk_->GiveActivationBack();
+    EXPECT_TRUE(client_->WaitFor([&] { return lastFocusReport() == 1 && focused(); }))
+        << "the area did not take the focus back";
+    for (const Event& e : client_->Events()) {
+        ASSERT_TRUE(e.source);
+        EXPECT_EQ(Path(e.source.get()), Path(area.get())) << "a focus report for another object";
+    }
 }
 
 TEST_P(OnEitherSystem, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereTheyAre) {
@@ -332,6 +370,86 @@ TEST_P(OnEitherSystem, EachButtonOffersClickAndTheProgramTakesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Systems, OnEitherSystem, kSystems, SystemName);
 
+// Each press's label reaches a listener as the name of a notification that
+// shows anew inside the drawing area, the text exactly as drawn: the
+// program's own number format, which follows the locale's decimal separator.
+struct LabelLocale {
+    const char* name;
+    const char* locale;
+    char decimalSeparator;
+};
+
+void PrintTo(const LabelLocale& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SwivletLabels : public AccessibilityTest,
+                      public testing::WithParamInterface<std::tuple<WindowSystem, LabelLocale>> {
+protected:
+    void SetUp() override { SetUpOn(std::get<0>(GetParam())); }
+};
+
+TEST_P(SwivletLabels, EachPressAnnouncesTheLabelItDrew) {
+    const LabelLocale& c = std::get<1>(GetParam());
+    std::vector<std::string> environment = bus_->Environment();
+    environment.push_back(kLeakOptions);
+    environment.push_back(std::string("LC_ALL=") + c.locale);
+    desk_->Start(kSwivlet, environment);
+    Accessible application;
+    ASSERT_TRUE(client_->WaitFor([&] {
+        return (application = client_->FindApplication(kSwivlet.name)) != nullptr;
+    })) << "Swivlet did not come onto the bus; it said: "
+        << Program().Stderr();
+    const Accessible frame = Child(application.get(), 0);
+    const Accessible area = Child(frame.get(), 0);
+    ASSERT_TRUE(client_->WaitFor([&] { return HasState(area.get(), ATSPI_STATE_FOCUSED); }));
+    EXPECT_EQ(ChildCount(area.get()), 0) << "an announcement before any press";
+    client_->Listen("object:property-change:accessible-name");
+    Listen("object:state-changed:showing", application.get());
+
+    runtime::NumberFormat format;
+    format.DecimalSeparator = c.decimalSeparator;
+    struct Press {
+        int x, y;
+    };
+    const Press presses[] = {{60, 50}, {200, 120}, {320, 200}};
+    const std::vector<std::int32_t> draws = e2e::FirstDraws(static_cast<int>(std::size(presses)));
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < std::size(presses); ++i) {
+        const std::string label = runtime::AnsiToUtf8(FormatAngleLabel(draws[i], format), "CP1252");
+        SCOPED_TRACE("press " + std::to_string(i) + ", label " + label);
+        desk_->Click(Scaled(presses[i].x), Scaled(presses[i].y));
+        const Event* shown = nullptr;
+        ASSERT_TRUE(client_->WaitFor([&] {
+            return (shown = EventOf("object:state-changed:showing", seen, 1)) != nullptr;
+        })) << "the press was not announced";
+        ASSERT_TRUE(shown->source);
+        EXPECT_EQ(Name(shown->source.get()), label);
+        EXPECT_EQ(Role(shown->source.get()), ATSPI_ROLE_NOTIFICATION);
+        const Accessible parent = Parent(shown->source.get());
+        EXPECT_EQ(Path(parent.get()), Path(area.get()));
+        // After the first, the new text is also told as the name's change.
+        if (i > 0) {
+            const auto& events = client_->Events();
+            EXPECT_TRUE(std::ranges::any_of(events, [&](const Event& e) {
+                return e.type.starts_with("object:property-change:accessible-name") &&
+                       e.text == label;
+            })) << "no name change carried the label";
+        }
+    }
+    EXPECT_EQ(ChildCount(area.get()), 1) << "one notification, shown anew for each press";
+}
+
+std::string LabelName(const testing::TestParamInfo<std::tuple<WindowSystem, LabelLocale>>& info) {
+    return std::string(NameOf(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, SwivletLabels,
+    testing::Combine(kSystems, testing::Values(LabelLocale{"CLocale", "C", '.'},
+                                               LabelLocale{"German", "de_DE.UTF-8", ','})),
+    LabelName);
+
 struct ToolTipCase {
     int button;
     const char* text;
@@ -395,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Without an accessibility bus nothing of the layer is loaded and nothing is
 // said: no session bus, a session bus without one, and a stale announcement
-// of a bus that is gone (the layer loads, finds nothing and keeps quiet).
+// of a bus that is gone (asked again until given up on, quietly).
 // On Wayland the session bus is asked for the launcher, and a session bus
 // without one must not load the layer either; there is no root window for a
 // stale announcement there.
@@ -442,12 +560,22 @@ TEST_P(WithoutABus, TheProgramRunsQuietlyWithoutTheLayer) {
     desk_->Click(Scaled(150), Scaled(97));
     desk_->PressKey(x11test::KeyName::Tab);
     EXPECT_TRUE(desk_->WaitForChange(before)) << "the input drew nothing";
-    const std::string maps = Maps(desk_->Program().Pid());
-    if (c.situation != NoBus::StaleAnnouncement) {
+    // The bus is asked on a thread of the program's own, which may still
+    // hold libdbus for its question: wait for it to let go.
+    const bool unchecked = c.situation == NoBus::StaleAnnouncement;
+    // On weston libdecor's title-bar plugin maps GLib and D-Bus itself.
+    const bool mapsNone = !unchecked && c.system != WindowSystem::Weston;
+    std::string maps;
+    x11test::WaitUntil(
+        [&] {
+            maps = Maps(desk_->Program().Pid());
+            return !mapsNone || maps.find("libdbus-1") == std::string::npos;
+        },
+        x11test::kPatience);
+    if (!unchecked) {
         EXPECT_EQ(maps.find("libatk-bridge-2.0"), std::string::npos) << "the layer is loaded";
     }
-    // On weston libdecor's title-bar plugin maps GLib and D-Bus itself.
-    if (c.situation != NoBus::StaleAnnouncement && c.system != WindowSystem::Weston) {
+    if (mapsNone) {
         EXPECT_EQ(maps.find("libglib-2.0"), std::string::npos) << "GLib is mapped";
         EXPECT_EQ(maps.find("libdbus-1"), std::string::npos) << "D-Bus is mapped";
     }

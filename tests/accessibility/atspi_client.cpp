@@ -60,6 +60,9 @@ void Client::OnEvent(AtspiEvent* event, void* self) {
     }
     recorded.detail1 = event->detail1;
     recorded.detail2 = event->detail2;
+    if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data)) {
+        recorded.text = g_value_get_string(&event->any_data);
+    }
     static_cast<Client*>(self)->events_.push_back(std::move(recorded));
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }

@@ -30,6 +30,7 @@ struct Event {
     Accessible source; // null for a source the client could not make
     int detail1 = 0;
     int detail2 = 0;
+    std::string text; // what the event carries when that is a string (a new name)
 };
 
 class Client {
