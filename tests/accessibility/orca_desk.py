@@ -231,6 +231,12 @@ class Desk:
         wait_until(lambda: "unix:" in self._root_property("AT_SPI_BUS"),
                    "the accessibility bus to be announced")
         self.env["AT_SPI_BUS_ADDRESS"] = self._root_property("AT_SPI_BUS").split('"')[1]
+        # A desktop whose user turned accessibility on, so that programs come
+        # onto the bus before the screen reader starts, as it finds them there.
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                        "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                        "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"],
+                       env=self.env, check=True, capture_output=True, timeout=PATIENCE)
 
     def _root_property(self, name):
         result = subprocess.run(["xprop", "-root", name], env=self.env, capture_output=True,

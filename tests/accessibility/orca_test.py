@@ -29,7 +29,6 @@ KNOWN_DIFFERENCES = {
     "twin's tooltip, though it shows, sends Orca no event it acts on here",
     "capsotta: pointer on Button3": "tooltips are not shown to the screen reader yet; and the "
     "twin's tooltip, though it shows, sends Orca no event it acts on here",
-    "swivlet: press labels": "Swivlet does not announce its labels yet",
 }
 
 # Capsotta's buttons in client coordinates (the design's places and sizes).
