@@ -106,8 +106,16 @@ void EventDispatcher::Key(const xcb_key_press_event_t& e, bool pressed) {
     if (!window || !window->IsTopLevel()) {
         return;
     }
-    const xcb_keysym_t keysym =
-        xcb_key_symbols_get_keysym(session_.connection.KeySymbols(), e.detail, 0);
+    // With Shift, the keysym of the shifted level (ISO_Left_Tab, "A"), as a
+    // keymap gives it; the plain one where the key has no such level.
+    xcb_key_symbols_t* symbols = session_.connection.KeySymbols();
+    xcb_keysym_t keysym = XCB_NO_SYMBOL;
+    if ((e.state & XCB_MOD_MASK_SHIFT) != 0) {
+        keysym = xcb_key_symbols_get_keysym(symbols, e.detail, 1);
+    }
+    if (keysym == XCB_NO_SYMBOL) {
+        keysym = xcb_key_symbols_get_keysym(symbols, e.detail, 0);
+    }
     const forms::KeyEvent key =
         forms::KeyEventFor(keysym, ModifiersFromState(e.state), e.detail, e.time);
     if (pressed) {

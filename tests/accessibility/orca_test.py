@@ -21,10 +21,6 @@ from orca_desk import HANDLED, KNOWN_DIFFERENCE_GRACE, PATIENCE, Desk, normalise
 
 # Steps that differ from the twin until work elsewhere lands, with the reason.
 KNOWN_DIFFERENCES = {
-    "capsotta: tab": "key events are not served to the screen reader yet",
-    "capsotta: shift+tab": "key events are not served to the screen reader yet",
-    "capsotta: where am I": "key events are not served to the screen reader yet",
-    "capsotta: space": "key events are not served to the screen reader yet",
     "capsotta: pointer on Button1": "tooltips are not shown to the screen reader yet; and the "
     "twin's tooltip, though it shows, sends Orca no event it acts on here",
     "capsotta: pointer on Button3": "tooltips are not shown to the screen reader yet; and the "
