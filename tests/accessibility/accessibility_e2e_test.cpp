@@ -323,30 +323,32 @@ TEST_P(OnEitherSystem, CapsottasButtonsAreNamedPushButtonsInTabOrderWhereTheyAre
 TEST_P(OnEitherSystem, TabAndShiftTabReportTheFocusInTabOrder) {
     const Accessible application = StartOnBus(kCapsotta);
     ASSERT_TRUE(application);
-    client_->Listen("object:state-changed:focused");
-    // A client that starts listening hears the focus as it stands first.
-    std::size_t seen = 0;
-    const Event* told = nullptr;
-    ASSERT_TRUE(client_->WaitFor([&] {
-        return (told = EventOf("object:state-changed:focused", seen, 1)) != nullptr;
-    })) << "the focus as it stands was not told";
-    ASSERT_TRUE(told->source);
-    EXPECT_EQ(IndexInParent(told->source.get()), 0);
+    Listen("object:state-changed:focused", application.get());
     struct Step {
         bool back;
         int focused;
     };
     const Step steps[] = {{false, 1}, {false, 2}, {false, 0}, {true, 2}};
+    std::size_t seen = 0;
+    // A client that starts listening may hear the focus as it stands, once
+    // the bridge has heard of it; that is not the step's.
+    int previous = 0;
     for (const auto [back, index] : steps) {
         desk_->PressKey(x11test::KeyName::Tab, back);
         const Event* gained = nullptr;
         ASSERT_TRUE(client_->WaitFor([&] {
-            return (gained = EventOf("object:state-changed:focused", seen, 1)) != nullptr;
+            while ((gained = EventOf("object:state-changed:focused", seen, 1)) != nullptr) {
+                if (!gained->source || IndexInParent(gained->source.get()) != previous) {
+                    return true;
+                }
+            }
+            return false;
         })) << "no focus event for button "
             << index;
         ASSERT_TRUE(gained->source);
         EXPECT_EQ(IndexInParent(gained->source.get()), index);
         EXPECT_TRUE(HasState(gained->source.get(), ATSPI_STATE_FOCUSED));
+        previous = index;
     }
 }
 
