@@ -190,6 +190,12 @@ class Desk:
         os.makedirs(config)
         with open(os.path.join(config, "speechd.conf"), "w") as out:
             out.write(SPEECH_DISPATCHER_CONFIG)
+        # Orca's option to speak a tooltip as it shows (off by default): what
+        # a low-vision user resting the pointer on a button turns on.
+        orca_data = os.path.join(env["XDG_DATA_HOME"], "orca")
+        os.makedirs(orca_data)
+        with open(os.path.join(orca_data, "orca-customizations.py"), "w") as out:
+            out.write("import orca.settings\norca.settings.presentToolTips = True\n")
         env["SWIVLET_BACKEND"] = "x11"
         env["LC_ALL"] = "C.UTF-8"
         env.pop("DISPLAY", None)

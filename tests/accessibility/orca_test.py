@@ -20,11 +20,15 @@ import unittest
 from orca_desk import HANDLED, KNOWN_DIFFERENCE_GRACE, PATIENCE, Desk, normalise
 
 # Steps that differ from the twin until work elsewhere lands, with the reason.
-KNOWN_DIFFERENCES = {
-    "capsotta: pointer on Button1": "tooltips are not shown to the screen reader yet; and the "
-    "twin's tooltip, though it shows, sends Orca no event it acts on here",
-    "capsotta: pointer on Button3": "tooltips are not shown to the screen reader yet; and the "
-    "twin's tooltip, though it shows, sends Orca no event it acts on here",
+KNOWN_DIFFERENCES = {}
+
+# Steps where the twin gives Orca nothing to say and Capsotta says more: with
+# Orca's tooltip option on, the twin's tooltip shows but sends no event Orca
+# acts on, while Capsotta's hint says it is showing and is spoken. Capsotta's
+# words are held to these.
+BEYOND_THE_TWIN = {
+    "pointer on Button1": "tool tip Dies ist ein zweizeiliger Hint.",
+    "pointer on Button3": "tool tip Dies ist ausch ein mehrzeiliger Hint.",
 }
 
 # Capsotta's buttons in client coordinates (the design's places and sizes).
@@ -111,9 +115,15 @@ class CapsottaAgainstTwin(unittest.TestCase):
     def test_orca_says_the_same_in_every_step(self):
         # A known difference proves nothing either way, so neither side waits
         # the whole patience for it.
-        strict = lambda step: known_difference("capsotta: " + step) is None  # noqa: E731
+        def strict(step):
+            return known_difference("capsotta: " + step) is None
+
+        def strict_for_twin(step):
+            return strict(step) and step not in BEYOND_THE_TWIN
+
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
-            twin = pool.submit(capsotta_transcripts, "twin", [sys.executable, self.twin], strict)
+            twin = pool.submit(capsotta_transcripts, "twin", [sys.executable, self.twin],
+                               strict_for_twin)
             ours = pool.submit(capsotta_transcripts, "capsotta", [self.capsotta], strict)
             expected, actual = twin.result(), ours.result()
         for step, _, _ in CAPSOTTA_STEPS:
@@ -121,7 +131,9 @@ class CapsottaAgainstTwin(unittest.TestCase):
                 print("%-20s twin:     %s" % (step, expected[step]))
                 print("%-20s capsotta: %s" % (step, actual[step]))
                 reason = known_difference("capsotta: " + step)
-                if reason is None:
+                if step in BEYOND_THE_TWIN:
+                    self.assertEqual(actual[step], BEYOND_THE_TWIN[step])
+                elif reason is None:
                     self.assertTrue(expected[step], "the twin drew no words from Orca in step %r"
                                     % step)
                     self.assertEqual(actual[step], expected[step])
