@@ -56,6 +56,9 @@ public:
             return false;
         }
         bridged_ = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+        if (bridged_) {
+            busWatch_.FollowBridgeConnection();
+        }
         return bridged_;
     }
 

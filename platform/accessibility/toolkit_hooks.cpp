@@ -3,7 +3,11 @@
 #include "accessibility/accessible_object.h"
 
 #include <array>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <xkbcommon/xkbcommon.h>
 
@@ -158,10 +162,48 @@ BridgeBusWatch::BridgeBusWatch()
 
 BridgeBusWatch::~BridgeBusWatch() {
     g_bus_unwatch_name(watch_);
+    if (bridgeFd_ >= 0) {
+        close(bridgeFd_);
+    }
+}
+
+// The bridge's connection is libatspi's; both libraries are loaded with the
+// bridge, so they are looked up rather than linked. Asked right after the
+// bridge connected, libatspi gives that connection without a new one.
+void BridgeBusWatch::FollowBridgeConnection() {
+    using GetBus = void* (*)();
+    using GetFd = unsigned (*)(void*, int*);
+    const auto getBus = reinterpret_cast<GetBus>(dlsym(RTLD_DEFAULT, "atspi_get_a11y_bus"));
+    const auto getFd = reinterpret_cast<GetFd>(dlsym(RTLD_DEFAULT, "dbus_connection_get_unix_fd"));
+    void* bus = getBus ? getBus() : nullptr;
+    int fd = -1;
+    if (bus && getFd && getFd(bus, &fd) && fd >= 0) {
+        bridgeFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+}
+
+// A bus that ended hangs up every connection at once; the bridge drops its
+// own later (when the launcher leaves), and a key in between must not reach
+// it then either.
+bool BridgeBusWatch::BridgeHasBus() const {
+    if (gone_) {
+        return false;
+    }
+    if (bridgeFd_ < 0) {
+        return true;
+    }
+    pollfd fd{bridgeFd_, POLLIN, 0};
+    return poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLHUP | POLLERR)) == 0;
 }
 
 void BridgeBusWatch::Appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
     auto* watch = static_cast<BridgeBusWatch*>(self);
+    // Back after it went: a new bus, which the bridge connects to anew,
+    // where the old descriptor cannot follow.
+    if (watch->gone_ && watch->bridgeFd_ >= 0) {
+        close(watch->bridgeFd_);
+        watch->bridgeFd_ = -1;
+    }
     watch->seen_ = true;
     watch->gone_ = false;
 }

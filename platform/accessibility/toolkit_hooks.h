@@ -59,7 +59,11 @@ public:
     BridgeBusWatch(const BridgeBusWatch&) = delete;
     BridgeBusWatch& operator=(const BridgeBusWatch&) = delete;
 
-    bool BridgeHasBus() const { return !gone_; }
+    // Keeps a descriptor of the bridge's own connection to the accessibility
+    // bus, as it stands now: the bus's end shows on it at once, before either
+    // watch hears that the launcher left.
+    void FollowBridgeConnection();
+    bool BridgeHasBus() const;
 
 private:
     static void Appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
@@ -68,6 +72,7 @@ private:
     guint watch_ = 0;
     bool seen_ = false; // a bus given straight, without a launcher, never goes
     bool gone_ = false;
+    int bridgeFd_ = -1; // a duplicate, never read: only its hang-up is asked
 };
 
 } // namespace accessibility

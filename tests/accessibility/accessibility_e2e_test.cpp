@@ -202,7 +202,11 @@ TEST_P(EitherProgram, RunsOnQuietlyWhenTheBusIsKilled) {
     desk_->Click(Scaled(150), Scaled(97));
     desk_->PressKey(x11test::KeyName::Tab);
     EXPECT_TRUE(desk_->WaitForChange(before)) << "the input drew nothing";
-    EXPECT_TRUE(Program().Running());
+    if (!Program().Running()) {
+        const auto ended = Program().WaitForExit(x11test::kPatience);
+        FAIL() << "the program ended when its bus went: " << (ended ? ended->Describe() : "")
+               << "; it said: " << Program().Stderr();
+    }
     desk_->Close();
     const auto status = Program().WaitForExit(x11test::kPatience);
     ASSERT_TRUE(status);
