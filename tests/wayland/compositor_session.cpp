@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -85,6 +87,23 @@ std::string_view NameOf(Compositor compositor) {
 
 void PrintTo(Compositor compositor, std::ostream* os) {
     *os << NameOf(compositor);
+}
+
+bool SocketAccepts(const std::filesystem::path& socket) {
+    sockaddr_un address{};
+    const std::string path = socket.string();
+    if (path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok =
+        fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return ok;
 }
 
 bool OnPath(std::string_view name) {

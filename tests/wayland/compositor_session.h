@@ -97,4 +97,7 @@ std::unique_ptr<CompositorSession> StartCompositor(Compositor compositor, int wi
 // Whether an executable of that name is on PATH.
 bool OnPath(std::string_view name);
 
+// Whether something listening at the Unix socket takes a connection now.
+bool SocketAccepts(const std::filesystem::path& socket);
+
 } // namespace waylandtest

@@ -17,8 +17,6 @@
 #include <map>
 #include <regex>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace waylandtest {
@@ -64,7 +62,8 @@ public:
                                                                    "768", "--scale", scale},
                                           options);
         const bool listening = x11test::WaitUntil(
-            [&] { return kwin_->Running() && Accepts(runtimeDir_ / kSocket); }, x11test::kPatience);
+            [&] { return kwin_->Running() && SocketAccepts(runtimeDir_ / kSocket); },
+            x11test::kPatience);
         if (!listening) {
             kwin_->Kill();
             throw std::runtime_error("kwin did not come up: " + kwin_->Stderr());
@@ -103,23 +102,6 @@ private:
             }
         }
         throw std::runtime_error("kwin_wayland is not on PATH");
-    }
-
-    static bool Accepts(const std::filesystem::path& socket) {
-        sockaddr_un address{};
-        const std::string path = socket.string();
-        if (path.size() >= sizeof(address.sun_path)) {
-            return false;
-        }
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, path.size());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool ok =
-            fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (fd >= 0) {
-            close(fd);
-        }
-        return ok;
     }
 
     std::filesystem::path runtimeDir_;

@@ -2,8 +2,6 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace waylandtest {
@@ -29,23 +27,6 @@ path=/bin/true
 [keyboard]
 keymap_layout=us
 )";
-
-bool Accepts(const std::filesystem::path& socket) {
-    sockaddr_un address{};
-    const std::string path = socket.string();
-    if (path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool ok =
-        fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    return ok;
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -77,7 +58,9 @@ void WestonSession::WaitUntilListening(std::chrono::milliseconds timeout) {
     // The socket listens before the shell is up; the shell paints the
     // background, which tells that windows will be placed and shown.
     const bool ready = x11test::WaitUntil(
-        [&] { return CompositorProcess().Running() && Accepts(socket) && ShowsTheBackground(); },
+        [&] {
+            return CompositorProcess().Running() && SocketAccepts(socket) && ShowsTheBackground();
+        },
         timeout);
     if (!ready) {
         throw std::runtime_error(
