@@ -8,7 +8,7 @@
 # have no other user and would only have to be kept in lock-step by hand.
 
 set(SWIVLET_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
-set(SWIVLET_PACKAGE_MAINTAINER "${SWIVLET_DEVELOPER} <developers@swivlet.example.org>"
+set(SWIVLET_PACKAGE_MAINTAINER "${SWIVLET_DEVELOPER} <developers@${SWIVLET_HOMEPAGE_HOST}>"
     CACHE STRING "Maintainer of the Debian package, as Name <address>")
 
 # --- What Debian asks of every package besides the programs -------------------

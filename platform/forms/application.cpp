@@ -224,8 +224,8 @@ void TApplication::ShowMainForm() {
             std::make_unique<gdi::FontPreload>(FirstFontsOf(*mainForm_, GetBackend().ScreenDpi()));
     }
     if (forms::BackendWindow* window = mainForm_->NativeWindow()) {
-        if (const std::optional<forms::IconImage> icon = forms::LoadMainIcon()) {
-            window->SetIcon(*icon);
+        if (const std::vector<forms::IconImage> sizes = forms::LoadWindowIcons(); !sizes.empty()) {
+            window->SetIcons(sizes);
         }
     }
     mainForm_->Show();

@@ -1,9 +1,11 @@
 // What a desktop learns of a program it launches: the end of the launch
-// (startup notification) and the program's WM_CLASS, which it matches against
-// the desktop entry's StartupWMClass.
+// (startup notification), the program's WM_CLASS, which it matches against
+// the desktop entry's StartupWMClass, and the icon the window offers.
 
 #include "program_fixture.h"
+#include "resources/resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -321,6 +323,34 @@ TEST_P(DesktopEntry, NamesTheClassOfTheProgramsWindow) {
     ASSERT_NE(instanceEnd, std::string::npos) << wmClass;
     EXPECT_EQ(DesktopValue(c.entry, "StartupWMClass") + '\0', wmClass.substr(instanceEnd + 1));
     EXPECT_EQ(DesktopValue(c.entry, "StartupNotify"), "true");
+}
+
+// Panels and task switchers pick the size they need from _NET_WM_ICON: every
+// size is there, each whole, and the 32 x 32 one is MAINICON itself.
+TEST_P(DesktopEntry, WindowOffersTheIconInEverySize) {
+    const EntryCase& c = GetParam();
+    const xcb_window_t window = Start(c.path, c.title, {}, {});
+    const std::vector<std::uint32_t> value = x_->Property32(window, "_NET_WM_ICON");
+    const auto mainIcon = resources::LoadMainIcon(c.path);
+    ASSERT_TRUE(mainIcon);
+    std::vector<std::uint32_t> sides;
+    std::size_t at = 0;
+    while (at + 2 <= value.size()) {
+        const std::uint32_t width = value[at];
+        const std::uint32_t height = value[at + 1];
+        const std::size_t pixels = std::size_t{width} * height;
+        ASSERT_EQ(width, height) << "at word " << at;
+        ASSERT_LE(at + 2 + pixels, value.size()) << "the " << width << " image is cut short";
+        sides.push_back(width);
+        if (width == 32) {
+            EXPECT_TRUE(std::equal(mainIcon->argb.begin(), mainIcon->argb.end(),
+                                   value.begin() + static_cast<std::ptrdiff_t>(at + 2)))
+                << "the 32 x 32 image is not MAINICON";
+        }
+        at += 2 + pixels;
+    }
+    EXPECT_EQ(at, value.size()) << "words left after the last image";
+    EXPECT_EQ(sides, (std::vector<std::uint32_t>{ICON_SIZES}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
