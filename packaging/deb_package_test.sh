@@ -123,7 +123,10 @@ expected="$scratch/expected"
     done
     for id in org.swivlet.capsotta org.swivlet.swivlet; do
         echo "usr/share/applications/$id.desktop"
-        echo "usr/share/icons/hicolor/32x32/apps/$id.png"
+        for size in 16 24 32 48 64 128 256; do
+            echo "usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+        done
+        echo "usr/share/icons/hicolor/scalable/apps/$id.svg"
         echo "usr/share/metainfo/$id.metainfo.xml"
     done
     echo usr/share/doc/swivlet/changelog.gz
