@@ -6,6 +6,14 @@
 
 namespace forms {
 
+std::optional<IconImage> LoadMainIcon() {
+    std::optional<resources::IconPixels> pixels = resources::LoadMainIcon();
+    if (!pixels) {
+        return std::nullopt;
+    }
+    return IconImage{pixels->width, pixels->height, std::move(pixels->argb)};
+}
+
 std::vector<IconImage> LoadWindowIcons() {
     std::vector<IconImage> sizes;
     if (auto pixels = resources::LoadWindowIcons()) {

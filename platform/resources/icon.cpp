@@ -205,12 +205,32 @@ bool HasAlphaChannel(const DibLayout& dib) {
     return false;
 }
 
+// A 32-bit image with alpha holds the pixels as they are wanted, blue first:
+// one pass of whole rows, as the window's icons are decoded at every start.
+IconPixels CopyAlphaPixels(const DibLayout& dib) {
+    IconPixels pixels{dib.width, dib.height, {}};
+    const auto width = static_cast<std::size_t>(dib.width);
+    pixels.argb.resize(width * static_cast<std::size_t>(dib.height));
+    std::uint32_t* out = pixels.argb.data();
+    for (int y = 0; y < dib.height; ++y) {
+        const std::uint8_t* in =
+            dib.colour.data() + static_cast<std::size_t>(dib.height - 1 - y) * dib.colourStride;
+        for (std::size_t x = 0; x < width; ++x, in += 4) {
+            *out++ = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 |
+                     std::uint32_t{in[3]} << 24;
+        }
+    }
+    return pixels;
+}
+
 std::optional<IconPixels> DecodeDib(ByteSpan image) {
     const auto dib = ReadDibLayout(image);
     if (!dib) {
         return std::nullopt;
     }
-    const bool alphaChannel = HasAlphaChannel(*dib);
+    if (HasAlphaChannel(*dib)) {
+        return CopyAlphaPixels(*dib);
+    }
     IconPixels pixels{dib->width, dib->height, {}};
     pixels.argb.reserve(static_cast<std::size_t>(dib->width) * dib->height);
     for (int y = 0; y < dib->height; ++y) {
@@ -220,9 +240,7 @@ std::optional<IconPixels> DecodeDib(ByteSpan image) {
             if (!colour) {
                 return std::nullopt;
             }
-            if (alphaChannel) {
-                pixels.argb.push_back(*colour);
-            } else if (MaskedOut(*dib, x, storedRow)) {
+            if (MaskedOut(*dib, x, storedRow)) {
                 pixels.argb.push_back(0);
             } else {
                 pixels.argb.push_back(0xFF000000u | (*colour & 0x00FFFFFFu));

@@ -325,32 +325,54 @@ TEST_P(DesktopEntry, NamesTheClassOfTheProgramsWindow) {
     EXPECT_EQ(DesktopValue(c.entry, "StartupNotify"), "true");
 }
 
-// Panels and task switchers pick the size they need from _NET_WM_ICON: every
-// size is there, each whole, and the 32 x 32 one is MAINICON itself.
-TEST_P(DesktopEntry, WindowOffersTheIconInEverySize) {
-    const EntryCase& c = GetParam();
-    const xcb_window_t window = Start(c.path, c.title, {}, {});
-    const std::vector<std::uint32_t> value = x_->Property32(window, "_NET_WM_ICON");
-    const auto mainIcon = resources::LoadMainIcon(c.path);
-    ASSERT_TRUE(mainIcon);
+// The sides of the images a _NET_WM_ICON value holds, in order; nullopt when
+// an image is not square or is cut short, or words are left over.
+std::optional<std::vector<std::uint32_t>> IconSides(const std::vector<std::uint32_t>& value) {
     std::vector<std::uint32_t> sides;
     std::size_t at = 0;
     while (at + 2 <= value.size()) {
         const std::uint32_t width = value[at];
-        const std::uint32_t height = value[at + 1];
-        const std::size_t pixels = std::size_t{width} * height;
-        ASSERT_EQ(width, height) << "at word " << at;
-        ASSERT_LE(at + 2 + pixels, value.size()) << "the " << width << " image is cut short";
+        const std::size_t pixels = std::size_t{width} * value[at + 1];
+        if (value[at + 1] != width || pixels > value.size() - at - 2) {
+            return std::nullopt;
+        }
         sides.push_back(width);
-        if (width == 32) {
+        at += 2 + pixels;
+    }
+    if (at != value.size()) {
+        return std::nullopt;
+    }
+    return sides;
+}
+
+// Panels and task switchers pick the size they need from _NET_WM_ICON: every
+// size is there, each whole, and the 32 x 32 one is MAINICON itself. The
+// window maps with MAINICON alone; the other sizes follow its first frame.
+TEST_P(DesktopEntry, WindowOffersTheIconInEverySize) {
+    const EntryCase& c = GetParam();
+    const xcb_window_t window = Start(c.path, c.title, {}, {});
+    const std::vector<std::uint32_t> everySize{ICON_SIZES};
+    std::vector<std::uint32_t> value;
+    const bool complete = x11test::WaitUntil(
+        [&] {
+            value = x_->Property32(window, "_NET_WM_ICON");
+            return IconSides(value) == everySize;
+        },
+        x11test::kPatience);
+    const auto sides = IconSides(value);
+    ASSERT_TRUE(sides) << "a malformed value of " << value.size() << " words";
+    ASSERT_TRUE(complete) << "sizes offered: " << testing::PrintToString(*sides);
+    const auto mainIcon = resources::LoadMainIcon(c.path);
+    ASSERT_TRUE(mainIcon);
+    std::size_t at = 0;
+    for (const std::uint32_t side : *sides) {
+        if (side == 32) {
             EXPECT_TRUE(std::equal(mainIcon->argb.begin(), mainIcon->argb.end(),
                                    value.begin() + static_cast<std::ptrdiff_t>(at + 2)))
                 << "the 32 x 32 image is not MAINICON";
         }
-        at += 2 + pixels;
+        at += 2 + std::size_t{side} * side;
     }
-    EXPECT_EQ(at, value.size()) << "words left after the last image";
-    EXPECT_EQ(sides, (std::vector<std::uint32_t>{ICON_SIZES}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
