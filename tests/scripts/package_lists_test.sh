@@ -28,17 +28,19 @@ packages_of() {
 
 # --- The lists' form ------------------------------------------------------------
 for list in "$run_list" "$test_list"; do
+    name="$(basename "$list")"
     line_number=0
     while IFS= read -r line; do
         line_number=$((line_number + 1))
-        entry="$(printf '%s' "${line%%#*}" | tr -d '[:blank:]')"
+        read -r entry rest <<<"${line%%#*}" || true
         [ -z "$entry" ] && continue
-        [[ "$(printf '%s' "${line%%#*}" | xargs)" =~ ^[a-z0-9][a-z0-9+.-]+$ ]] ||
-            fail "$(basename "$list"):$line_number: '$line' is not one Debian package name"
-    done <"$list"
+        if [ -n "$rest" ] || ! [[ "$entry" =~ ^[a-z0-9][a-z0-9+.-]+$ ]]; then
+            fail "$name:$line_number: '$line' is not one Debian package name"
+        fi
+    done < <(cat "$list")
 done
-duplicates="$(packages_of "$run_list" "$test_list" | sort | uniq -d)"
-[ -z "$duplicates" ] || fail "named more than once in the lists: $(echo $duplicates)"
+duplicates="$(packages_of "$run_list" "$test_list" | sort | uniq -d | tr '\n' ' ')"
+[ -z "$duplicates" ] || fail "named more than once in the lists: $duplicates"
 
 # --- What a fresh machine installs for scripts/run ----------------------------------
 command -v apt-get >/dev/null || { echo "SKIP: no apt-get here"; exit 77; }

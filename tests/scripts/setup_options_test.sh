@@ -51,8 +51,12 @@ for row in "${steps[@]}"; do
         failures=$((failures + 1))
     fi
 done
-[ -f "$tree/build/programs/CMakeCache.txt" ] && [ -f "$tree/build/debug/CMakeCache.txt" ] ||
-    { echo "FAIL: the flavours did not get a tree each under build/" >&2; failures=$((failures + 1)); }
+for flavour in programs debug; do
+    if [ ! -f "$tree/build/$flavour/CMakeCache.txt" ]; then
+        echo "FAIL: the flavour $flavour has no tree of its own under build/" >&2
+        failures=$((failures + 1))
+    fi
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "setup: ${#steps[@]} steps as expected"
