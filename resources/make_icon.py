@@ -181,8 +181,9 @@ def encode_window_icons(pictures):
 
 
 def encode_svg(palette_chars, transparent, rows):
-    """The design as squares on its 32 x 32 grid, one path per colour, each
-    row's runs of a colour joined: it scales crisply to any size."""
+    """The design as squares on its 32 x 32 grid, each row's runs of a colour
+    one rectangle, in palette order: it scales crisply to any size, and plain
+    rectangles, each with its own fill, read the same in every renderer."""
     colour = dict(zip(palette_chars, STANDARD_PALETTE))
     runs = {}
     for y, row in enumerate(rows):
@@ -193,14 +194,15 @@ def encode_svg(palette_chars, transparent, rows):
             while end < SIZE and row[end] == char:
                 end += 1
             if char != transparent:
-                runs.setdefault(char, []).append(f"M{x} {y}h{end - x}v1h-{end - x}z")
+                runs.setdefault(char, []).append(
+                    f'  <rect x="{x}" y="{y}" width="{end - x}" height="1" '
+                    f'fill="#{colour[char]:06X}"/>')
             x = end
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
              f'viewBox="0 0 {SIZE} {SIZE}" shape-rendering="crispEdges">']
     for char in palette_chars:  # palette order, so the file is the same every time
-        if char in runs:
-            lines.append(f'  <path fill="#{colour[char]:06X}" d="{"".join(runs[char])}"/>')
+        lines += runs.get(char, [])
     lines.append("</svg>")
     return ("\n".join(lines) + "\n").encode()
 
