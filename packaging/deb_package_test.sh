@@ -3,8 +3,8 @@
 # dpkg-buildpackage -us -uc in a copy of the checkout, in a scratch folder) and
 # checks them as a distribution and a user's machine would meet them:
 #
-# - the upstream tarball comes out the same when made again, and holds neither
-#   debian/ nor a build tree;
+# - built once more in another folder, the packages come out byte for byte
+#   the same; the upstream tarball holds neither debian/ nor a build tree;
 # - lintian --pedantic on the .changes (source, binary and -dbgsym packages);
 # - the binary package's control fields, its Depends from dpkg-shlibdeps, and
 #   the exact list of its files;
@@ -82,16 +82,45 @@ if [ -n "$(find "$out" -mindepth 1 -maxdepth 1 -type d)" ]; then
     fail "build-deb left folders in its output: $(find "$out" -mindepth 1 -maxdepth 1 -type d)"
 fi
 
+# --- Reproducible -------------------------------------------------------------------
+
+# The same tree built again, in a folder of another name, gives the same bytes.
+again="$scratch/second-build"
+if ! bash "$source_dir/packaging/build-deb" "$again" >/dev/null 2>"$scratch/again.log"; then
+    tail -n 40 "$scratch/again.log" >&2
+    fail "packaging/build-deb failed the second time"
+elif cmp -s "$orig" "$again/$(basename "$orig")"; then
+    for file in "$deb" "$dbgsym" "$out/swivlet_$debian_version.dsc"; do
+        cmp -s "$file" "$again/$(basename "$file")" ||
+            fail "$(basename "$file") built twice from the same tree differs"
+    done
+    if ! cmp -s "$deb" "$again/$(basename "$deb")"; then
+        diff <(dpkg-deb --contents "$deb") <(dpkg-deb --contents "$again/$(basename "$deb")") >&2 || true
+    fi
+else
+    # The tarball is made of the checkout as it is: one made once more tells
+    # a tarball that depends on more than the files from a checkout that was
+    # edited while the test ran.
+    third=$(bash "$source_dir/packaging/build-deb" --orig "$scratch/third" 2>"$scratch/third.log") ||
+        { cat "$scratch/third.log" >&2; fail "packaging/build-deb --orig failed"; }
+    if cmp -s "$third" "$again/$(basename "$orig")"; then
+        fail "the checkout changed between the two builds: run the test again on a tree at rest"
+    else
+        fail "$(basename "$orig") made twice from the same tree differs"
+    fi
+fi
+
 # --- The upstream tarball -------------------------------------------------------------
 
-again=$(bash "$source_dir/packaging/build-deb" --orig "$scratch/again" 2>"$scratch/orig.log") ||
-    { cat "$scratch/orig.log" >&2; fail "packaging/build-deb --orig failed"; }
-cmp -s "$orig" "$again" || fail "the upstream tarball made twice from the same tree differs"
 tar -tJf "$orig" >"$scratch/orig.list"
-grep -v "^swivlet-$version/" "$scratch/orig.list" | head -n 5 | grep . >&2 &&
+if outside=$(grep -v "^swivlet-$version/" "$scratch/orig.list"); then
+    head -n 5 <<<"$outside" >&2
     fail "the upstream tarball has entries outside swivlet-$version/"
-grep -E "^swivlet-$version/(debian|build[^/]*|\.git)/" "$scratch/orig.list" | head -n 5 | grep . >&2 &&
+fi
+if unwanted=$(grep -E "^swivlet-$version/(debian|build[^/]*|obj-[^/]*|\.git)/" "$scratch/orig.list"); then
+    head -n 5 <<<"$unwanted" >&2
     fail "the upstream tarball holds debian/, a build tree or .git"
+fi
 for file in CMakeLists.txt LICENSE rotated_text multiline_hint platform/forms; do
     grep -q "^swivlet-$version/$file" "$scratch/orig.list" || fail "the upstream tarball has no $file"
 done
