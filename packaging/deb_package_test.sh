@@ -240,6 +240,7 @@ for name in "${binaries[@]}"; do
     readelf -dW "$binary" | grep '(RPATH)' >/dev/null && fail "$name has an old-style RPATH"
     while IFS=: read -r -a entries; do
         for entry in "${entries[@]}"; do
+            # shellcheck disable=SC2016  # the loader's own $ORIGIN, not a variable of ours
             [[ "$entry" == '$ORIGIN'* ]] || fail "$name looks for libraries in $entry, outside the package"
         done
     done < <(readelf -dW "$binary" | sed -n 's/.*(RUNPATH).*: \[\(.*\)\]$/\1/p')
