@@ -41,10 +41,11 @@ set(SWIVLET_DEVELOPER "The Swivlet developers")
 # The project's site, and its host the domain of the maintainer's address.
 # The site publishes the checkout's docs/ folder, so a screenshot's address is
 # the site's docs/<file> (resources_install_layout checks that the file
-# exists). Every address of the project is made from this one value.
+# exists). Every address of the project is made from this one value; debian/
+# spells it out, and resources_homepage_in_one_place holds it to this value.
 set(SWIVLET_HOMEPAGE "https://swivlet.example.org/" CACHE STRING
     "The project's site, ending in /. The default is a placeholder (an example.org \
-address): set the real site here before a release is published.")
+address): set the real site here, and in debian/control and debian/upstream/metadata, before a release.")
 if(NOT SWIVLET_HOMEPAGE MATCHES "^https?://([^/:]+)(:[0-9]+)?/(.*/)?$")
     message(FATAL_ERROR "SWIVLET_HOMEPAGE '${SWIVLET_HOMEPAGE}' is not an http(s) address "
                         "ending in /")
