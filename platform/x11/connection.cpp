@@ -9,6 +9,7 @@
 #include <cstring>
 #include <poll.h>
 #include <span>
+#include <xcb/sync.h>
 
 namespace x11 {
 namespace {
@@ -63,6 +64,7 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
     wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
+    InitSync();
     ThrowIfBroken();
 }
 
@@ -95,6 +97,18 @@ void Connection::AskForDetectableAutoRepeat() {
     // held down by Space would be clicked at every repeat. Without XKB the
     // pairs stay: nothing else depends on it.
     AskForDetectableRepeat(connection_.get());
+}
+
+void Connection::InitSync() {
+    // Without it windows resize as before, only not in step with the manager.
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection_.get(), &xcb_sync_id);
+    if (!extension || !extension->present) {
+        return;
+    }
+    XcbPtr<xcb_sync_initialize_reply_t> reply(xcb_sync_initialize_reply(
+        connection_.get(), xcb_sync_initialize(connection_.get(), 3, 1), nullptr));
+    syncReady_ = reply != nullptr;
 }
 
 Connection::~Connection() {
