@@ -46,8 +46,8 @@ void Tell(const std::string& line) {
 } // namespace
 
 DesktopResolution::DesktopResolution(Connection& connection) : connection_(connection) {
-    selection_ =
-        connection_.InternAtom(("_XSETTINGS_S" + std::to_string(connection_.ScreenNumber())).c_str());
+    selection_ = connection_.InternAtom(
+        ("_XSETTINGS_S" + std::to_string(connection_.ScreenNumber())).c_str());
     settings_ = connection_.InternAtom("_XSETTINGS_SETTINGS");
     manager_ = connection_.InternAtom("MANAGER");
     // A new manager announces itself on the root; xrdb rewrites a property
@@ -109,9 +109,8 @@ void DesktopResolution::FollowManager() {
         // and its successor, if any, announces itself.
         const std::uint32_t ownerEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                              XCB_EVENT_MASK_PROPERTY_CHANGE};
-        connection_.SendExpectingErrors([&] {
-            xcb_change_window_attributes(c, owner_, XCB_CW_EVENT_MASK, ownerEvents);
-        });
+        connection_.SendExpectingErrors(
+            [&] { xcb_change_window_attributes(c, owner_, XCB_CW_EVENT_MASK, ownerEvents); });
     }
     ReadManagerSettings();
 }
@@ -122,7 +121,8 @@ void DesktopResolution::ReadManagerSettings() {
         return;
     }
     std::string problem;
-    if (const auto property = ReadBytes(connection_, owner_, settings_, XCB_GET_PROPERTY_TYPE_ANY)) {
+    if (const auto property =
+            ReadBytes(connection_, owner_, settings_, XCB_GET_PROPERTY_TYPE_ANY)) {
         if (property->reply->format != 8) {
             problem = "the desktop's settings (XSETTINGS) are malformed: not a list of bytes";
         } else {
@@ -139,8 +139,8 @@ void DesktopResolution::ReadManagerSettings() {
 
 void DesktopResolution::ReadResources() {
     resourceDpi_.reset();
-    const auto property = ReadBytes(connection_, connection_.Root(), XCB_ATOM_RESOURCE_MANAGER,
-                                    XCB_ATOM_STRING);
+    const auto property =
+        ReadBytes(connection_, connection_.Root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING);
     if (!property || property->reply->format != 8) {
         return;
     }

@@ -82,7 +82,7 @@ std::uint64_t CounterValue(XDisplay& x, std::uint32_t counter) {
 
 struct SyncCase {
     const char* name;
-    int width;  // the client size the manager gives
+    int width; // the client size the manager gives
     int height;
     bool newSize;
 };
@@ -127,7 +127,8 @@ TEST_P(SyncRequest, SetsTheCounterOnceTheFrameOfTheConfigurationIsDrawn) {
     Send(*x_, xwindow,
          ProtocolMessage(*x_, xwindow,
                          {x_->Atom("_NET_WM_SYNC_REQUEST"), XCB_CURRENT_TIME,
-                          static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)}));
+                          static_cast<std::uint32_t>(value),
+                          static_cast<std::uint32_t>(value >> 32)}));
     const std::uint32_t geometry[] = {40, 30, static_cast<std::uint32_t>(c.width),
                                       static_cast<std::uint32_t>(c.height)};
     xcb_configure_window(x_->Connection(), xwindow,
@@ -155,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SyncRequest,
                          });
 
 void SetResources(XDisplay& x, const std::string& resources) {
-    xcb_change_property(x.Connection(), XCB_PROP_MODE_REPLACE, x.Root(),
-                        XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(resources.size()), resources.data());
+    xcb_change_property(x.Connection(), XCB_PROP_MODE_REPLACE, x.Root(), XCB_ATOM_RESOURCE_MANAGER,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()),
+                        resources.data());
     x.Sync();
 }
 
@@ -208,8 +209,8 @@ private:
 };
 
 std::vector<std::byte> DpiSettings(int dpi) {
-    return XSettingsBlob().Build({{"Net/ThemeName", std::string("Default")},
-                                  {"Xft/DPI", DpiSetting(dpi)}});
+    return XSettingsBlob().Build(
+        {{"Net/ThemeName", std::string("Default")}, {"Xft/DPI", DpiSetting(dpi)}});
 }
 
 TEST_F(X11BackendTest, FollowsTheResourceDatabaseWhileItRuns) {
