@@ -18,7 +18,8 @@ namespace {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "resolution-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "resolution-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             throw std::runtime_error("cannot make a folder under " + pattern);
         }
@@ -104,8 +105,9 @@ TEST_P(LiveResolution, TheRunningProgramLooksAsOneStartedAtTheNewResolution) {
     const xcb_window_t fresh = Start(c.path, c.title);
     EXPECT_EQ(x_->Geometry(fresh), rescaledGeometry);
     if (!(x_->WaitUntilPainted(fresh) == rescaled)) {
-        const auto picture = std::filesystem::temp_directory_path() /
-                             (std::string(c.name) + "-" + std::to_string(getpid()) + "-rescaled.png");
+        const auto picture =
+            std::filesystem::temp_directory_path() /
+            (std::string(c.name) + "-" + std::to_string(getpid()) + "-rescaled.png");
         rescaled.WritePng(picture.string());
         ADD_FAILURE() << "the rescaled window differs from one started at " << dpi
                       << " dpi; the rescaled one: " << picture.string();
@@ -115,13 +117,13 @@ TEST_P(LiveResolution, TheRunningProgramLooksAsOneStartedAtTheNewResolution) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, LiveResolution,
-    testing::Values(ProgramCase{"CapsottaByResources", CAPSOTTA_PATH, "Form1", Announcer::Resources},
-                    ProgramCase{"CapsottaBySettingsManager", CAPSOTTA_PATH, "Form1",
-                                Announcer::SettingsManager},
-                    ProgramCase{"SwivletByResources", SWIVLET_PATH, "Rotierte Schrift",
-                                Announcer::Resources},
-                    ProgramCase{"SwivletBySettingsManager", SWIVLET_PATH, "Rotierte Schrift",
-                                Announcer::SettingsManager}),
+    testing::Values(
+        ProgramCase{"CapsottaByResources", CAPSOTTA_PATH, "Form1", Announcer::Resources},
+        ProgramCase{"CapsottaBySettingsManager", CAPSOTTA_PATH, "Form1",
+                    Announcer::SettingsManager},
+        ProgramCase{"SwivletByResources", SWIVLET_PATH, "Rotierte Schrift", Announcer::Resources},
+        ProgramCase{"SwivletBySettingsManager", SWIVLET_PATH, "Rotierte Schrift",
+                    Announcer::SettingsManager}),
     [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -22,8 +22,7 @@ struct Metrics {
 
 void PrintTo(const Metrics& m, std::ostream* out) {
     *out << "form " << m.formWidth << "x" << m.formHeight << " font " << m.formFont << ", button "
-         << m.left << "," << m.top << " " << m.width << "x" << m.height << " font "
-         << m.buttonFont;
+         << m.left << "," << m.top << " " << m.width << "x" << m.height << " font " << m.buttonFont;
 }
 
 // A form of the plain class with one button, both of odd sizes and fonts.
@@ -69,7 +68,7 @@ TEST_F(ScreenScaling, AChainOfResolutionsEndsWhereOneStepFromTheDesignDoes) {
         int direct;
     };
     const Case cases[] = {
-        {{144, 192}, 192}, {{120, 144, 168}, 168}, {{192, 144}, 144},
+        {{144, 192}, 192}, {{120, 144, 168}, 168},   {{192, 144}, 144},
         {{144, 96}, 96},   {{97, 98, 99, 100}, 100},
     };
     for (const Case& c : cases) {
