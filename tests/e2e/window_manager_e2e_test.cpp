@@ -66,8 +66,8 @@ protected:
 TEST_P(UnderAWindowManager, AResizeByTheFrameGoesInStepAndTheCloseEndsTheProgram) {
     const ProgramCase& c = GetParam();
     const xcb_window_t window = Start(c.path, c.title);
-    ASSERT_TRUE(x11test::WaitUntil([&] { return Parent(window) != x_->Root(); },
-                                   x11test::kPatience))
+    ASSERT_TRUE(
+        x11test::WaitUntil([&] { return Parent(window) != x_->Root(); }, x11test::kPatience))
         << "openbox did not frame the window";
     const auto counter = x_->Property32(window, "_NET_WM_SYNC_REQUEST_COUNTER");
     ASSERT_EQ(counter.size(), 1u);
@@ -93,8 +93,8 @@ TEST_P(UnderAWindowManager, AResizeByTheFrameGoesInStepAndTheCloseEndsTheProgram
                    Counter(counter[0]) > counterBefore;
         },
         x11test::kPatience))
-        << "the window did not grow, or its counter did not move (it is at "
-        << Counter(counter[0]) << ")";
+        << "the window did not grow, or its counter did not move (it is at " << Counter(counter[0])
+        << ")";
     const x11test::RgbImage grown = x_->WaitUntilPainted(window);
     EXPECT_EQ(grown.PixelAt(grown.Width() - 3, grown.Height() - 3), kButtonFace)
         << "the new area is not drawn";
@@ -117,11 +117,12 @@ TEST_P(UnderAWindowManager, AResizeByTheFrameGoesInStepAndTheCloseEndsTheProgram
     EXPECT_TRUE(manager_->Running()) << manager_->Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, UnderAWindowManager,
-    testing::Values(ProgramCase{"Capsotta", CAPSOTTA_PATH, "Form1"},
-                    ProgramCase{"Swivlet", SWIVLET_PATH, "Rotierte Schrift"}),
-    [](const testing::TestParamInfo<ProgramCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, UnderAWindowManager,
+                         testing::Values(ProgramCase{"Capsotta", CAPSOTTA_PATH, "Form1"},
+                                         ProgramCase{"Swivlet", SWIVLET_PATH, "Rotierte Schrift"}),
+                         [](const testing::TestParamInfo<ProgramCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
 } // namespace e2e
