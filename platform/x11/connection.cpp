@@ -176,6 +176,19 @@ EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_eve
     }
 }
 
+bool Connection::EventSentAlready(const std::function<bool(const xcb_generic_event_t&)>& matches) {
+    xcb_connection_t* c = connection_.get();
+    // Events come in order with replies: what was sent before the reply is
+    // in XCB's queue once the reply is here.
+    XcbPtr<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ThrowIfBroken();
+    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
+        readAhead_.push_back(std::move(event));
+    }
+    return std::ranges::any_of(readAhead_, [&](const EventPtr& event) { return matches(*event); });
+}
+
 void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
     xcb_flush(connection_.get());
     pollfd fd{xcb_get_file_descriptor(connection_.get()), POLLIN, 0};

@@ -62,6 +62,9 @@ public:
     // the way are kept, in order, for PollEvent. Null on timeout.
     EventPtr WaitForEvent(const std::function<bool(const xcb_generic_event_t&)>& matches,
                           std::chrono::milliseconds timeout);
+    // Whether an event that matches is among those the server sent before
+    // now (a round trip); they stay, in order, for PollEvent.
+    bool EventSentAlready(const std::function<bool(const xcb_generic_event_t&)>& matches);
     // Sends what is buffered and sleeps until the server has sent something
     // or the timeout has passed; with no timeout it waits for the server alone.
     void WaitForInput(std::optional<std::chrono::milliseconds> timeout);

@@ -220,7 +220,6 @@ void X11Window::Show() {
         xcb_configure_window(c, Id(), XCB_CONFIG_WINDOW_STACK_MODE, above);
     }
     xcb_map_window(c, Id());
-    shown_ = true;
     // Without a window manager nobody gives the window the keyboard; keys
     // would go wherever the pointer happens to be.
     if (IsTopLevel() && !Conn().WindowManagerRuns()) {
@@ -252,7 +251,6 @@ void X11Window::Hide() {
         return;
     }
     xcb_unmap_window(Conn().Get(), Id());
-    shown_ = false;
     xcb_flush(Conn().Get());
 }
 
@@ -286,10 +284,17 @@ void X11Window::Flush() {
 
 bool X11Window::AdoptConfiguredSize(int width, int height) {
     if (syncRequested_) {
-        // Without a background the server exposes the whole of a shown
-        // window that changed size; the frame is drawn once those are.
+        // A new size exposes what shows of the window, in the same turn of
+        // the server as this event; the frame is drawn once those are. A
+        // window that is hidden or covered gets none.
         syncDue_ = std::exchange(syncRequested_, std::nullopt);
-        syncAwaitsExposures_ = shown_ && (width != placement_.width || height != placement_.height);
+        const xcb_window_t id = Id();
+        syncAwaitsExposures_ =
+            (width != placement_.width || height != placement_.height) &&
+            Conn().EventSentAlready([id](const xcb_generic_event_t& e) {
+                return (e.response_type & 0x7f) == XCB_EXPOSE &&
+                       reinterpret_cast<const xcb_expose_event_t&>(e).window == id;
+            });
     }
     placement_.width = width;
     placement_.height = height;

@@ -113,7 +113,6 @@ private:
     SIZE reportedSize_{0, 0};
     XWindowHandle xWindow_;
     bool lostToAnotherClient_ = false;
-    bool shown_ = false;
     SyncCounterHandle syncCounter_;
     std::optional<std::uint64_t> syncRequested_; // before its ConfigureNotify came
     std::optional<std::uint64_t> syncDue_;       // set once the frame is drawn

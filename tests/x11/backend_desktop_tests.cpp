@@ -85,6 +85,7 @@ struct SyncCase {
     int width; // the client size the manager gives
     int height;
     bool newSize;
+    bool covered; // by another client's window over the whole screen: nothing is exposed
 };
 
 void PrintTo(const SyncCase& c, std::ostream* out) {
@@ -118,6 +119,18 @@ TEST_P(SyncRequest, SetsTheCounterOnceTheFrameOfTheConfigurationIsDrawn) {
 
     const std::uint64_t value = (std::uint64_t{3} << 32) | 17; // both halves matter
     std::optional<std::uint64_t> beforeExposures;
+    if (c.covered) {
+        const xcb_window_t cover = xcb_generate_id(x_->Connection());
+        const std::uint32_t overrideRedirect[] = {1};
+        const x11test::WindowGeometry screen = x_->ScreenSize();
+        xcb_create_window(x_->Connection(), XCB_COPY_FROM_PARENT, cover, x_->Root(), 0, 0,
+                          static_cast<std::uint16_t>(screen.width),
+                          static_cast<std::uint16_t>(screen.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, overrideRedirect);
+        xcb_map_window(x_->Connection(), cover);
+        x_->Sync();
+    }
     listener.afterResize = [&] {
         backend_->StartTimer(0, [&] {
             backend_->PointerOnScreen(); // the server has what the backend sent
@@ -143,14 +156,18 @@ TEST_P(SyncRequest, SetsTheCounterOnceTheFrameOfTheConfigurationIsDrawn) {
         ASSERT_FALSE(listener.resized.empty());
         EXPECT_EQ(listener.resized.back().cx, c.width);
         EXPECT_EQ(listener.resized.back().cy, c.height);
+        if (c.covered) {
+            return; // no Expose comes to wait for
+        }
         ASSERT_TRUE(beforeExposures.has_value());
         EXPECT_NE(*beforeExposures, value) << "the counter moved before the new size was drawn";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncRequest,
-                         testing::Values(SyncCase{"NewSize", 350, 260, true},
-                                         SyncCase{"MoveOnly", 300 - 16, 200 - 39, false}),
+                         testing::Values(SyncCase{"NewSize", 350, 260, true, false},
+                                         SyncCase{"NewSizeWhileCovered", 350, 260, true, true},
+                                         SyncCase{"MoveOnly", 300 - 16, 200 - 39, false, false}),
                          [](const testing::TestParamInfo<SyncCase>& param) {
                              return std::string(param.param.name);
                          });
