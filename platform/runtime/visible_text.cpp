@@ -10,7 +10,8 @@ namespace {
 // U+10FFFF), or 0.
 std::size_t SequenceLength(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const auto continuation = [&](std::size_t i, std::uint8_t low = 0x80, std::uint8_t high = 0xbf) {
+    const auto continuation = [&](std::size_t i, std::uint8_t low = 0x80,
+                                  std::uint8_t high = 0xbf) {
         return i < text.size() && byte(i) >= low && byte(i) <= high;
     };
     const std::uint8_t lead = byte(0);

@@ -32,7 +32,8 @@ constexpr std::array kEnvironment{
     EnvironmentVariable{"LANG", "the locale, where neither of the above is set"},
     EnvironmentVariable{"NO_AT_BRIDGE", "1: stay off the accessibility bus"},
     EnvironmentVariable{"AT_SPI_BUS_ADDRESS", "the accessibility bus"},
-    EnvironmentVariable{"DBUS_SESSION_BUS_ADDRESS", "the session bus, to find the accessibility bus"},
+    EnvironmentVariable{"DBUS_SESSION_BUS_ADDRESS",
+                        "the session bus, to find the accessibility bus"},
 };
 
 constexpr int kHelp = 'h';
@@ -55,8 +56,7 @@ bool WriteOut(const std::string& text) {
 
 [[noreturn]] void PrintAndExit(const std::string& text, std::string_view what) {
     if (!WriteOut(text)) {
-        forms::FailStartup("cannot write the " + std::string(what) + ": " +
-                           std::strerror(errno));
+        forms::FailStartup("cannot write the " + std::string(what) + ": " + std::strerror(errno));
     }
     std::exit(0);
 }
@@ -144,9 +144,9 @@ std::string VersionLine(std::string_view program, const resources::VersionRecord
 }
 
 void HandleCommandLine(int argc, char* argv[]) {
-    const std::span<const char* const> arguments(
-        argc > 1 ? const_cast<const char* const*>(argv + 1) : nullptr,
-        argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
+    const std::span<const char* const> arguments(argc > 1 ? const_cast<const char* const*>(argv + 1)
+                                                          : nullptr,
+                                                 argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
     const CommandLineOutcome outcome = ParseCommandLine(arguments);
     const std::string_view program = program_invocation_short_name;
     switch (outcome.action) {

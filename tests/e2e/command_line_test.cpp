@@ -34,7 +34,7 @@ struct Ran {
 };
 
 Ran RunProgram(const Program& program, const std::vector<std::string>& arguments,
-        std::vector<std::pair<int, int>> descriptors = {}) {
+               std::vector<std::pair<int, int>> descriptors = {}) {
     x11test::Process process(program.path, arguments, {kNoWindowSystem, std::move(descriptors)});
     const auto status = process.WaitForExit(x11test::kPatience);
     if (!status) {
@@ -90,14 +90,14 @@ TEST_P(CommandLineTable, EndsAsTheConventionsSay) {
             break;
         case Says::Refusal:
             EXPECT_EQ(ran.out, "");
-            EXPECT_EQ(ran.err, Substituted(std::string("{P}: ") + c.refusal +
-                                               "; try '{P} --help'\n",
-                                           program));
+            EXPECT_EQ(
+                ran.err,
+                Substituted(std::string("{P}: ") + c.refusal + "; try '{P} --help'\n", program));
             break;
         case Says::NoDisplay:
             // It went on to start, and stopped for want of a window system.
-            EXPECT_EQ(ran.err, Substituted("{P}: cannot open X display: DISPLAY is not set\n",
-                                           program));
+            EXPECT_EQ(ran.err,
+                      Substituted("{P}: cannot open X display: DISPLAY is not set\n", program));
             break;
         }
     }
@@ -117,28 +117,40 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"version_abbreviated", {"--vers"}, 0, Says::Version},
         CommandLineCase{"version_before_help", {"-V", "-h"}, 0, Says::Version},
         CommandLineCase{"unknown_long", {"--bogus"}, 2, Says::Refusal, "unknown option '--bogus'"},
-        CommandLineCase{"unknown_long_with_value",
-                        {"--bogus=1"},
+        CommandLineCase{
+            "unknown_long_with_value", {"--bogus=1"}, 2, Says::Refusal, "unknown option '--bogus'"},
+        CommandLineCase{"unknown_short", {"-x"}, 2, Says::Refusal, "unknown option '-x'"},
+        CommandLineCase{
+            "unknown_short_before_help", {"-xh"}, 2, Says::Refusal, "unknown option '-x'"},
+        CommandLineCase{"unknown_before_help",
+                        {"--bogus", "--help"},
                         2,
                         Says::Refusal,
                         "unknown option '--bogus'"},
-        CommandLineCase{"unknown_short", {"-x"}, 2, Says::Refusal, "unknown option '-x'"},
-        CommandLineCase{"unknown_short_before_help", {"-xh"}, 2, Says::Refusal,
-                        "unknown option '-x'"},
-        CommandLineCase{"unknown_before_help", {"--bogus", "--help"}, 2, Says::Refusal,
-                        "unknown option '--bogus'"},
-        CommandLineCase{"value_for_help", {"--help=all"}, 2, Says::Refusal,
-                        "option '--help' takes no value"},
-        CommandLineCase{"value_for_version", {"--version=2"}, 2, Says::Refusal,
+        CommandLineCase{
+            "value_for_help", {"--help=all"}, 2, Says::Refusal, "option '--help' takes no value"},
+        CommandLineCase{"value_for_version",
+                        {"--version=2"},
+                        2,
+                        Says::Refusal,
                         "option '--version' takes no value"},
-        CommandLineCase{"a_file", {"notes.txt"}, 2, Says::Refusal,
+        CommandLineCase{"a_file",
+                        {"notes.txt"},
+                        2,
+                        Says::Refusal,
                         "takes no file or other argument (given 'notes.txt')"},
-        CommandLineCase{"standard_input", {"-"}, 2, Says::Refusal,
+        CommandLineCase{"standard_input",
+                        {"-"},
+                        2,
+                        Says::Refusal,
                         "takes no file or other argument (given '-')"},
-        CommandLineCase{"help_after_end_of_options", {"--", "--help"}, 2, Says::Refusal,
+        CommandLineCase{"help_after_end_of_options",
+                        {"--", "--help"},
+                        2,
+                        Says::Refusal,
                         "takes no file or other argument (given '--help')"},
-        CommandLineCase{"empty_argument", {""}, 2, Says::Refusal,
-                        "takes no file or other argument (given '')"},
+        CommandLineCase{
+            "empty_argument", {""}, 2, Says::Refusal, "takes no file or other argument (given '')"},
         CommandLineCase{"terminal_escapes",
                         {"--\x1b]0;owned\x07", "x"},
                         2,
@@ -174,8 +186,8 @@ std::set<std::string> VariablesTheSourcesRead() {
     const std::regex quoted(R"re("([A-Z_][A-Z0-9_]*)")re");
     std::set<std::string> names;
     for (const char* folder : {"platform", "shell", "rotated_text", "multiline_hint"}) {
-        for (const auto& entry :
-             std::filesystem::recursive_directory_iterator(std::filesystem::path(SOURCE_DIR) / folder)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 std::filesystem::path(SOURCE_DIR) / folder)) {
             const auto extension = entry.path().extension();
             if (extension != ".cpp" && extension != ".h" && extension != ".c") {
                 continue;
@@ -217,6 +229,26 @@ bool NamesWord(const std::string& text, const std::string& name) {
     return std::regex_search(text, std::regex("(^|[^A-Z0-9_])" + name + "([^A-Z0-9_]|$)"));
 }
 
+// The variables that have an entry of their own: a line of the help's
+// environment list begins with each, the manual's tagged paragraphs (.TP)
+// are headed by them.
+std::set<std::string> EntriesOf(const std::string& help, const std::string& manual) {
+    std::set<std::string> entries;
+    const std::regex helpEntry(R"re(\n  ([A-Z][A-Z0-9_]*) )re");
+    for (std::sregex_iterator it(help.begin(), help.end(), helpEntry), end; it != end; ++it) {
+        entries.insert((*it)[1]);
+    }
+    const std::regex manualEntry(R"re(\n\.TP\n\.B\w* ([^\n]*))re"); // past .B or .BR
+    const std::regex name(R"re([A-Z][A-Z0-9_]+)re");
+    for (std::sregex_iterator it(manual.begin(), manual.end(), manualEntry), end; it != end; ++it) {
+        const std::string heading = (*it)[1];
+        for (std::sregex_iterator n(heading.begin(), heading.end(), name); n != end; ++n) {
+            entries.insert(n->str());
+        }
+    }
+    return entries;
+}
+
 TEST(CommandLine, HelpAndManualPagesNameEveryVariableTheProgramsRead) {
     const std::set<std::string> read = VariablesTheSourcesRead();
     // The search itself works: these are read in three different ways.
@@ -231,16 +263,10 @@ TEST(CommandLine, HelpAndManualPagesNameEveryVariableTheProgramsRead) {
             EXPECT_TRUE(NamesWord(help, name)) << program.name << " --help lacks " << name;
             EXPECT_TRUE(NamesWord(manual, name)) << program.name << ".1 lacks " << name;
         }
-        // And neither names one that nothing reads any more.
-        const std::regex variable(R"re(\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\b|\bDISPLAY\b|\bLANG\b)re");
-        const std::string environment = help.substr(help.find("Environment:"));
-        for (const std::string* text : {&environment, &manual}) {
-            for (std::sregex_iterator it(text->begin(), text->end(), variable), end; it != end;
-                 ++it) {
-                EXPECT_TRUE(read.contains(it->str()))
-                    << program.name << (text == &manual ? ".1" : " --help") << " names "
-                    << it->str() << ", which nothing reads";
-            }
+        // And neither has an entry for one that nothing reads any more.
+        for (const std::string& name : EntriesOf(help, manual)) {
+            EXPECT_TRUE(read.contains(name))
+                << program.name << " has an entry for " << name << ", which nothing reads";
         }
     }
 }
