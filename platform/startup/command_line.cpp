@@ -45,7 +45,10 @@ CommandLineOutcome Refuse(std::string refusal) {
 
 // Raw: the line that reports a refusal writes out control characters.
 std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append(1, '\'').append(text).append(1, '\'');
+    return quoted;
 }
 
 // Writes all of text to stdout; false, errno set, when stdout does not take it.
