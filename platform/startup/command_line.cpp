@@ -16,6 +16,14 @@
 namespace startup {
 namespace {
 
+// A variable of the environment that the platform reads, and what for: the
+// help lists them, and a test holds the sources and the manual pages to the
+// same list.
+struct EnvironmentVariable {
+    std::string_view name;
+    std::string_view use;
+};
+
 constexpr std::array kEnvironment{
     EnvironmentVariable{"SWIVLET_BACKEND", "wayland or x11: the window system to use, no other"},
     EnvironmentVariable{"WAYLAND_DISPLAY", "the Wayland compositor's socket (default wayland-0)"},
@@ -65,10 +73,6 @@ bool WriteOut(const std::string& text) {
 }
 
 } // namespace
-
-std::span<const EnvironmentVariable> EnvironmentVariables() {
-    return kEnvironment;
-}
 
 CommandLineOutcome ParseCommandLine(std::span<const char* const> arguments) {
     static constexpr std::array<option, 3> kLongOptions{{
@@ -121,7 +125,7 @@ CommandLineOutcome ParseCommandLine(std::span<const char* const> arguments) {
     return {};
 }
 
-std::string UsageText(std::string_view program) {
+static std::string UsageText(std::string_view program) {
     std::string text = "Usage: " + runtime::VisibleText(program) + " [OPTION]\n";
     text += "Opens the program's window on a Wayland compositor or an X display.\n"
             "It takes no file or other argument.\n"
@@ -141,7 +145,7 @@ std::string UsageText(std::string_view program) {
     return text;
 }
 
-std::string VersionLine(std::string_view program, const resources::VersionRecord& record) {
+static std::string VersionLine(std::string_view program, const resources::VersionRecord& record) {
     return runtime::VisibleText(program) + " " + resources::VersionText(record.fixed.fileVersion) +
            "\n";
 }

@@ -4,22 +4,11 @@
 // prints and ends the program before any window system is touched. Anything
 // else ends it with one line and status 2.
 
-#include "resources/version_record.h"
-
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace startup {
-
-// A variable of the environment that the platform reads, and what for: the
-// help lists them, and a test holds the manual pages to the same list.
-struct EnvironmentVariable {
-    std::string_view name;
-    std::string_view use;
-};
-std::span<const EnvironmentVariable> EnvironmentVariables();
 
 enum class CommandLineAction { Run, Help, Version, Refuse };
 
@@ -34,12 +23,6 @@ struct CommandLineOutcome {
 // help and version found decides. An unknown option, a value given to one
 // of them, or any argument that is not an option refuses.
 CommandLineOutcome ParseCommandLine(std::span<const char* const> arguments);
-
-// The help: usage, the options and the environment variables.
-std::string UsageText(std::string_view program);
-
-// "Swivlet 1.0.0.0": the program's name and the file version of its record.
-std::string VersionLine(std::string_view program, const resources::VersionRecord& record);
 
 // Reads the command line of the running program and acts on it: returns for
 // Run; prints the help or the version on stdout and exits 0 (1 when stdout
