@@ -1,5 +1,5 @@
 #pragma once
-// Text from outside the program (environment variables, arguments, what a
+// Text from outside the program (environment variables, what a
 // server or a library says) on its way into a message for the terminal: a
 // control character in it would act on the terminal instead of being read.
 

@@ -172,10 +172,8 @@ TEST_F(SwivletTest, ARepaintShowsTheBareBackgroundWhereItRepaints) {
     ExpectLabelOf(before, after, 200, 130, draws[7]);
 }
 
-// The end of the options, with nothing after it, starts the program as if it
-// had no arguments (what it refuses is in command_line_test.cpp).
-TEST_F(SwivletTest, AnEmptyCommandLineAfterTheEndOfOptionsChangesNothing) {
-    const xcb_window_t window = StartSwivlet({"--"});
+TEST_F(SwivletTest, ArgumentsOnTheCommandLineChangeNothing) {
+    const xcb_window_t window = StartSwivlet({"--help", "-x", "/etc/passwd", "%s%n"});
     const std::vector<std::int32_t> draws = FirstDraws(1);
     const RgbImage before = x_->Capture(window);
     const RgbImage after = PressAndCapture(window, 150, 150);
