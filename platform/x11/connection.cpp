@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <span>
+#include <xcb/sync.h>
 
 namespace x11 {
 namespace {
@@ -115,6 +116,7 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
     wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
+    InitSync();
     ThrowIfBroken();
 }
 
@@ -147,6 +149,18 @@ void Connection::AskForDetectableAutoRepeat() {
     // held down by Space would be clicked at every repeat. Without XKB the
     // pairs stay: nothing else depends on it.
     AskForDetectableRepeat(connection_.get());
+}
+
+void Connection::InitSync() {
+    // Without it windows resize as before, only not in step with the manager.
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection_.get(), &xcb_sync_id);
+    if (!extension || !extension->present) {
+        return;
+    }
+    XcbPtr<xcb_sync_initialize_reply_t> reply(xcb_sync_initialize_reply(
+        connection_.get(), xcb_sync_initialize(connection_.get(), 3, 1), nullptr));
+    syncReady_ = reply != nullptr;
 }
 
 Connection::~Connection() {
@@ -212,6 +226,19 @@ EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_eve
         }
         WaitForInput(left);
     }
+}
+
+bool Connection::EventSentAlready(const std::function<bool(const xcb_generic_event_t&)>& matches) {
+    xcb_connection_t* c = connection_.get();
+    // Events come in order with replies: what was sent before the reply is
+    // in XCB's queue once the reply is here.
+    XcbPtr<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ThrowIfBroken();
+    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
+        readAhead_.push_back(std::move(event));
+    }
+    return std::ranges::any_of(readAhead_, [&](const EventPtr& event) { return matches(*event); });
 }
 
 void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
