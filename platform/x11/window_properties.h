@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,23 @@ void SetTooltipType(Connection& connection, xcb_window_t window);
 // name, and with neither known both are "program".
 std::string ClassHintValue(std::string_view instance, std::string_view programFile);
 
-// The _NET_WM_ICON value: width, height, then the pixels. Throws
-// std::invalid_argument when the sizes are negative or do not match the
-// pixel count. An empty icon gives an empty value.
+// The _NET_WM_ICON value: of each size width, height, then the pixels, in
+// the order given; empty sizes are left out. Throws std::invalid_argument
+// when a size is negative or does not match its pixel count.
+std::vector<std::uint32_t> IconPropertyValue(std::span<const forms::IconImage> sizes);
 std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon);
-// Sets _NET_WM_ICON, or deletes it for an empty icon. Throws
-// std::invalid_argument for a malformed icon or one too big for one request.
-void SetIconProperty(Connection& connection, xcb_window_t window, const forms::IconImage& icon);
+// The value in pieces of at most maxWords each, cut only between sizes, so
+// that the property is a whole list of icons after each piece is appended.
+// Throws std::invalid_argument for a malformed size or one longer than
+// maxWords on its own.
+std::vector<std::vector<std::uint32_t>> IconPropertyPieces(std::span<const forms::IconImage> sizes,
+                                                           std::size_t maxWords);
+// Sets _NET_WM_ICON, in as many requests as the server's request length
+// needs, or deletes it when no size has pixels. Throws std::invalid_argument,
+// before it sends anything, for a malformed size or one too big for a
+// request.
+void SetIconProperty(Connection& connection, xcb_window_t window,
+                     std::span<const forms::IconImage> sizes);
 
 // Asks the window manager to set _NET_FRAME_EXTENTS before the window is mapped.
 void RequestFrameExtents(Connection& connection, xcb_window_t window);

@@ -261,11 +261,11 @@ void X11Window::SetTitle(std::string_view utf8) {
     }
 }
 
-void X11Window::SetIcon(const forms::IconImage& icon) {
+void X11Window::SetIcons(std::span<const forms::IconImage> sizes) {
     if (xWindow_.alive) {
-        SetIconProperty(Conn(), Id(), icon);
+        SetIconProperty(Conn(), Id(), sizes);
     } else {
-        IconPropertyValue(icon); // the same refusal of a malformed icon
+        IconPropertyValue(sizes); // the same refusal of a malformed icon
     }
 }
 

@@ -30,7 +30,7 @@ public:
     void Show() override;
     void Hide() override;
     void SetTitle(std::string_view utf8) override;
-    void SetIcon(const forms::IconImage& icon) override;
+    void SetIcons(std::span<const forms::IconImage> sizes) override;
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return SIZE{placement_.width, placement_.height}; }
     RECT Frame() const override { return frame_; }

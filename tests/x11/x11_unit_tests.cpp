@@ -386,5 +386,47 @@ TEST(WindowPropertiesTest, IconValueIsSizeThenPixels) {
     EXPECT_THROW(IconPropertyValue(forms::IconImage{-2, -2, {1, 2, 3, 4}}), std::invalid_argument);
 }
 
+// A request may carry only so much: the sizes go in pieces, each a whole
+// number of sizes, so that the property is a valid list after every piece.
+TEST(WindowPropertiesTest, IconPiecesEndBetweenSizes) {
+    const forms::IconImage one{1, 1, {0xff000001}};                               // 3 words
+    const forms::IconImage four{2, 2, {0xa, 0xb, 0xc, 0xd}};                      // 6 words
+    const forms::IconImage nine{3, 3, std::vector<std::uint32_t>(9, 0xff00ff00)}; // 11 words
+    const forms::IconImage empty{};
+    const std::vector<forms::IconImage> sizes{one, empty, four, nine};
+    struct Case {
+        const char* name;
+        std::size_t maxWords;
+        std::vector<std::size_t> pieceWords;
+    };
+    const Case cases[] = {
+        {"AllInOne", 20, {20}},     {"OneWordShort", 19, {9, 11}}, {"EachAlone", 11, {9, 11}},
+        {"LastSizeTooLong", 9, {}}, // the first two fit, nine alone does not: refused
+        {"TooSmallForAny", 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pieceWords.empty()) {
+            EXPECT_THROW(IconPropertyPieces(sizes, c.maxWords), std::invalid_argument);
+            continue;
+        }
+        const auto pieces = IconPropertyPieces(sizes, c.maxWords);
+        std::vector<std::size_t> words;
+        std::vector<std::uint32_t> joined;
+        for (const auto& piece : pieces) {
+            words.push_back(piece.size());
+            joined.insert(joined.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(words, c.pieceWords);
+        EXPECT_EQ(joined, IconPropertyValue(sizes)) << "the pieces make the whole value";
+    }
+    const std::vector<std::uint32_t> expected{1, 1, 0xff000001, 2, 2, 0xa, 0xb, 0xc, 0xd};
+    EXPECT_EQ(IconPropertyValue(std::vector{one, four}), expected) << "in the order given";
+    EXPECT_TRUE(IconPropertyPieces(std::vector{empty, empty}, 100).empty());
+    EXPECT_THROW(IconPropertyPieces(std::vector{one, forms::IconImage{2, 2, {1}}}, 100),
+                 std::invalid_argument)
+        << "a malformed size refuses the whole icon";
+}
+
 } // namespace
 } // namespace x11
