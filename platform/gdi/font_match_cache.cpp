@@ -1,8 +1,10 @@
 #include "gdi/font_match_cache.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -130,9 +132,9 @@ std::vector<CachedMatch> ParseMatchCache(std::string_view text, std::string_view
 
 std::string FontSettingFingerprint() {
     std::string setting;
-    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",
-                             "LC_ALL", "LC_CTYPE", "LANG", "HOME", "XDG_CONFIG_HOME",
-                             "XDG_DATA_HOME"}) {
+    for (const char* name :
+         {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "LC_ALL",
+          "LC_CTYPE", "LANG", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
         setting += Variable(name) + '\n';
     }
     const std::string config = XdgFolder("XDG_CONFIG_HOME", ".config") + "/fontconfig";
@@ -199,16 +201,27 @@ bool StoreMatchCache(const std::string& path, std::string_view fingerprint,
     if (error) {
         return false;
     }
-    // Whole or not at all: another instance may read it meanwhile.
+    // Whole or not at all, and nothing left behind by a program killed on the
+    // way: the text goes into a file without a name, which gets one when it
+    // is complete, and takes the cache's name in one step.
+    const int fd = open(file.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false; // a file system without unnamed files: only time is lost
+    }
+    const std::string text = MatchCacheText(fingerprint, matches);
+    bool written = true;
+    for (std::size_t at = 0; written && at < text.size();) {
+        const ssize_t n = write(fd, text.data() + at, text.size() - at);
+        written = n > 0 || (n < 0 && errno == EINTR);
+        at += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
     const std::string part = path + ".part" + std::to_string(getpid());
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << MatchCacheText(fingerprint, matches);
-        out.close();
-        if (!out) {
-            std::filesystem::remove(part, error);
-            return false;
-        }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    written =
+        written && linkat(AT_FDCWD, self.c_str(), AT_FDCWD, part.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    close(fd);
+    if (!written) {
+        return false;
     }
     std::filesystem::rename(part, file, error);
     if (error) {

@@ -19,8 +19,14 @@
 namespace {
 
 gdi::CachedMatch Sample() {
-    return {{"sans-serif", 200, false}, "/usr/share/fonts/a b/Face-Bold.ttf", 0, "Face Sans",
-            200, 0, 515752, 1608951682123456789};
+    return {{"sans-serif", 200, false},
+            "/usr/share/fonts/a b/Face-Bold.ttf",
+            0,
+            "Face Sans",
+            200,
+            0,
+            515752,
+            1608951682123456789};
 }
 
 TEST(FontMatchCache, ALineKeepsEveryField) {
@@ -51,18 +57,18 @@ TEST(FontMatchCache, MalformedLinesAreLeftOut) {
     ASSERT_TRUE(gdi::ParseMatchLine(good));
     const char* const lines[] = {
         "",
-        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1",                // nine fields
-        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2\t3",          // eleven
-        "\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2",                       // no family asked
-        "sans-serif\tbold\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2",            // weight not a number
-        "sans-serif\t200\t2\t/f.ttf\t0\tFace\t200\t0\t1\t2",             // italic neither 0 nor 1
-        "sans-serif\t200\t0\tf.ttf\t0\tFace\t200\t0\t1\t2",              // relative file
-        "sans-serif\t200\t0\t\t0\tFace\t200\t0\t1\t2",                   // no file
-        "sans-serif\t200\t0\t/f.ttf\t-1\tFace\t200\t0\t1\t2",            // negative index
-        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t-5\t2",            // negative size
-        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2x",            // trailing junk
+        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1",       // nine fields
+        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2\t3", // eleven
+        "\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2",              // no family asked
+        "sans-serif\tbold\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2",   // weight not a number
+        "sans-serif\t200\t2\t/f.ttf\t0\tFace\t200\t0\t1\t2",    // italic neither 0 nor 1
+        "sans-serif\t200\t0\tf.ttf\t0\tFace\t200\t0\t1\t2",     // relative file
+        "sans-serif\t200\t0\t\t0\tFace\t200\t0\t1\t2",          // no file
+        "sans-serif\t200\t0\t/f.ttf\t-1\tFace\t200\t0\t1\t2",   // negative index
+        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t-5\t2",   // negative size
+        "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2x",   // trailing junk
         "sans-serif\t200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t99999999999999999999", // too large
-        "sans-serif\t 200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2",            // space before a number
+        "sans-serif\t 200\t0\t/f.ttf\t0\tFace\t200\t0\t1\t2", // space before a number
     };
     for (const char* line : lines) {
         EXPECT_FALSE(gdi::ParseMatchLine(line)) << line;
@@ -77,16 +83,16 @@ TEST(FontMatchCache, TheFileHoldsOnlyEntriesOfItsFingerprint) {
     EXPECT_EQ(gdi::ParseMatchCache(text, "f1"), both);
     EXPECT_TRUE(gdi::ParseMatchCache(text, "f2").empty());
     EXPECT_TRUE(gdi::ParseMatchCache("", "f1").empty());
-    EXPECT_TRUE(gdi::ParseMatchCache("font-matches 2\tf1\n" + text.substr(text.find('\n') + 1),
-                                     "f1")
-                    .empty());
+    EXPECT_TRUE(
+        gdi::ParseMatchCache("font-matches 2\tf1\n" + text.substr(text.find('\n') + 1), "f1")
+            .empty());
     // A bad line in between is left out, the others are kept; a last line
     // without its end (a write cut short) is left out too.
     const std::string first = *gdi::MatchLine(Sample());
     const std::string second = *gdi::MatchLine(other);
-    EXPECT_EQ(gdi::ParseMatchCache("font-matches 1\tf1\n" + first + "\njunk\n" + second + "\n",
-                                   "f1"),
-              both);
+    EXPECT_EQ(
+        gdi::ParseMatchCache("font-matches 1\tf1\n" + first + "\njunk\n" + second + "\n", "f1"),
+        both);
     EXPECT_EQ(gdi::ParseMatchCache("font-matches 1\tf1\n" + first + "\n" + second, "f1"),
               std::vector<gdi::CachedMatch>{Sample()});
 }
