@@ -9,6 +9,7 @@
 #include <cstring>
 #include <poll.h>
 #include <span>
+#include <string_view>
 
 namespace x11 {
 namespace {
@@ -59,8 +60,14 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
                                   "\": it has no screen " + std::to_string(screenNumber_));
     }
     ChooseVisual();
+    // Asked before the window manager's atoms, answered in their round trip.
+    PrefetchKeyboardExtension(connection_.get());
+    constexpr std::string_view kDeleteWindow = "WM_DELETE_WINDOW";
+    const xcb_intern_atom_cookie_t deleteWindow =
+        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(kDeleteWindow.size()),
+                        kDeleteWindow.data());
     InitEwmh();
-    wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
+    wmDeleteWindow_ = InternedAtom(deleteWindow, kDeleteWindow.data());
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
     ThrowIfBroken();
@@ -113,9 +120,7 @@ void Connection::InitEwmh() {
     ewmhReady_ = true;
 }
 
-xcb_atom_t Connection::InternAtom(const char* name) {
-    const auto cookie =
-        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+xcb_atom_t Connection::InternedAtom(xcb_intern_atom_cookie_t cookie, const char* name) {
     XcbPtr<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection_.get(), cookie, nullptr));
     if (!reply) {

@@ -101,7 +101,8 @@ private:
     void ChooseVisual();
     void InitEwmh();
     void AskForDetectableAutoRepeat();
-    xcb_atom_t InternAtom(const char* name);
+    // The reply to an atom asked for earlier; throws when none comes.
+    xcb_atom_t InternedAtom(xcb_intern_atom_cookie_t cookie, const char* name);
 
     std::string displayName_;
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
