@@ -7,6 +7,8 @@
 #include <cairo.h>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <span>
 #include <string_view>
@@ -19,15 +21,64 @@ std::string DisplayFromEnvironment() {
     return display ? display : "";
 }
 
-[[noreturn]] void ThrowCannotOpen(const std::string& display) {
+// The screen part of a display name as the user gave it ("1" of ":0.1"),
+// nullopt where it has none. libxcb reads a number past int's range as a
+// negative one, so the number it hands back cannot be shown.
+std::optional<std::string> ScreenTextOf(const std::string& display) {
+    const auto colon = display.rfind(':');
+    const auto dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    if (dot == std::string::npos) {
+        return std::nullopt;
+    }
+    return display.substr(dot + 1);
+}
+
+std::string ScreensOf(xcb_connection_t* c) {
+    const int count = xcb_setup_roots_length(xcb_get_setup(c));
+    if (count == 1) {
+        return "the server has one screen, 0";
+    }
+    return "the server has " + std::to_string(count) + " screens, 0 to " +
+           std::to_string(count - 1);
+}
+
+std::string NoScreen(const std::string& screen, xcb_connection_t* c) {
+    return ": it has no screen " + screen + " (" + ScreensOf(c) + ")";
+}
+
+// Why libxcb refused a display name, where more can be said than that it
+// did: a screen the server lacks (libxcb refuses it, or cannot read a
+// number that large, before it says so), or a name of the wrong form.
+std::string WhyRefused(const std::string& display, int error) {
+    if (error != XCB_CONN_CLOSED_INVALID_SCREEN && error != XCB_CONN_CLOSED_PARSE_ERR) {
+        return "";
+    }
+    const std::optional<std::string> screen = ScreenTextOf(display);
+    if (screen && !screen->empty() &&
+        std::ranges::all_of(*screen, [](char c) { return c >= '0' && c <= '9'; })) {
+        // The server alone, to count its screens.
+        const std::string server = display.substr(0, display.size() - screen->size() - 1);
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> probe(
+            xcb_connect(server.c_str(), nullptr), &xcb_disconnect);
+        if (!xcb_connection_has_error(probe.get())) {
+            return NoScreen(*screen, probe.get());
+        }
+    }
+    if (error == XCB_CONN_CLOSED_PARSE_ERR) {
+        return ": it is not of the form [host]:display[.screen]";
+    }
+    return "";
+}
+
+[[noreturn]] void ThrowCannotOpen(const std::string& display, int error = 0) {
     if (display.empty()) {
         throw forms::BackendError("cannot open X display: DISPLAY is not set");
     }
-    throw forms::BackendError("cannot open X display \"" + display + "\"");
+    throw forms::BackendError("cannot open X display \"" + display + "\"" +
+                              WhyRefused(display, error));
 }
 
-// Null for a number the server has no screen for. libxcb reads a screen
-// number past int's range in DISPLAY as a negative one and still connects.
+// Null for a number the server has no screen for.
 xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
     if (number < 0) {
         return nullptr;
@@ -51,13 +102,14 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
         ThrowCannotOpen(displayName_);
     }
     connection_.reset(xcb_connect(nullptr, &screenNumber_));
-    if (xcb_connection_has_error(connection_.get())) {
-        ThrowCannotOpen(displayName_);
+    if (const int error = xcb_connection_has_error(connection_.get())) {
+        ThrowCannotOpen(displayName_, error);
     }
     screen_ = ScreenOf(connection_.get(), screenNumber_);
     if (!screen_) {
-        throw forms::BackendError("cannot open X display \"" + displayName_ +
-                                  "\": it has no screen " + std::to_string(screenNumber_));
+        throw forms::BackendError(
+            "cannot open X display \"" + displayName_ + "\"" +
+            NoScreen(ScreenTextOf(displayName_).value_or("0"), connection_.get()));
     }
     ChooseVisual();
     // Asked before the window manager's atoms, answered in their round trip.

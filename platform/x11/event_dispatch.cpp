@@ -9,8 +9,11 @@
 namespace x11 {
 
 void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
-    // The top bit marks events that a client sent; they are treated alike.
-    switch (event.response_type & 0x7f) {
+    // The top bit marks events that a client sent; they are treated alike,
+    // but for a DestroyNotify: the server says when a window is gone, and
+    // one that a client sent leaves the window as it was.
+    constexpr std::uint8_t kSentEvent = 0x80;
+    switch (event.response_type & ~kSentEvent) {
     case 0:
         return Error(reinterpret_cast<const xcb_generic_error_t&>(event));
     case XCB_EXPOSE:
@@ -34,6 +37,9 @@ void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
     case XCB_CLIENT_MESSAGE:
         return ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
     case XCB_DESTROY_NOTIFY:
+        if (event.response_type & kSentEvent) {
+            return;
+        }
         return Destroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(event));
     case XCB_PROPERTY_NOTIFY:
         return Property(reinterpret_cast<const xcb_property_notify_event_t&>(event));
