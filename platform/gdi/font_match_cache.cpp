@@ -62,6 +62,23 @@ std::string XdgFolder(const char* variable, const char* fallback) {
     return "";
 }
 
+// A descriptor, closed when it goes.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd) : fd_(fd) {}
+    ~OwnedFd() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 std::optional<std::string> MatchLine(const CachedMatch& m) {
@@ -204,7 +221,8 @@ bool StoreMatchCache(const std::string& path, std::string_view fingerprint,
     // Whole or not at all, and nothing left behind by a program killed on the
     // way: the text goes into a file without a name, which gets one when it
     // is complete, and takes the cache's name in one step.
-    const int fd = open(file.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    const OwnedFd unnamed(open(file.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    const int fd = unnamed.Get();
     if (fd < 0) {
         return false; // a file system without unnamed files: only time is lost
     }
@@ -219,7 +237,6 @@ bool StoreMatchCache(const std::string& path, std::string_view fingerprint,
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     written =
         written && linkat(AT_FDCWD, self.c_str(), AT_FDCWD, part.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    close(fd);
     if (!written) {
         return false;
     }

@@ -3,16 +3,19 @@
 // the file it names is unchanged.
 
 #include "gdi/font_match_cache.h"
+#include "gdi/font_preload.h"
 #include "gdi/font_request.h"
 #include "gdi/sized_font.h"
 #include "gdi_test_support.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -218,6 +221,44 @@ TEST(FontMatchCache, ASeedStandsForFontconfigOnlyWhileItsFileIsUnchanged) {
         EXPECT_TRUE(font->CanDraw()) << c.font.lfFaceName;
         EXPECT_EQ(font->Face().Family() == "Kept From Before", c.seedUsed) << c.font.lfFaceName;
     }
+}
+
+// The font thread writes what it matched for the next start, in place of a
+// file that held nothing usable.
+TEST(FontMatchCache, TheFontThreadKeepsItsMatchesInPlaceOfAMalformedFile) {
+    TempFolder folder;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = cache ? cache : "";
+    setenv("XDG_CACHE_HOME", folder.Path().c_str(), 1);
+    const std::string path = gdi::MatchCachePath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "font-matches 1\tnot this setting\nsans-serif\tjunk\n";
+    const LOGFONTA arial = gdi_test::Describe("Arial", -16);
+    std::vector<gdi::CachedMatch> kept;
+    {
+        gdi::FontPreload preload({{arial, ""}});
+        // Waits for the thread's file, not for a time: a thread that does not
+        // write it lets the test time out.
+        while ((kept = gdi::LoadMatchCache(path, gdi::FontSettingFingerprint())).empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (cache) {
+        setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    } else {
+        unsetenv("XDG_CACHE_HOME");
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].request, gdi::FaceRequestFor(arial));
+    EXPECT_EQ(kept[0].family, "Liberation Sans");
+    EXPECT_TRUE(gdi::MatchFileUnchanged(kept[0]));
+    // Nothing but the cache itself is left in its folder.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
 }
 
 } // namespace
