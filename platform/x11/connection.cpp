@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <span>
 #include <string_view>
+#include <xcb/sync.h>
 
 namespace x11 {
 namespace {
@@ -122,6 +123,7 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
     wmDeleteWindow_ = InternedAtom(deleteWindow, kDeleteWindow.data());
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
+    InitSync();
     ThrowIfBroken();
 }
 
@@ -156,6 +158,18 @@ void Connection::AskForDetectableAutoRepeat() {
     AskForDetectableRepeat(connection_.get());
 }
 
+void Connection::InitSync() {
+    // Without it windows resize as before, only not in step with the manager.
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection_.get(), &xcb_sync_id);
+    if (!extension || !extension->present) {
+        return;
+    }
+    XcbPtr<xcb_sync_initialize_reply_t> reply(xcb_sync_initialize_reply(
+        connection_.get(), xcb_sync_initialize(connection_.get(), 3, 1), nullptr));
+    syncReady_ = reply != nullptr;
+}
+
 Connection::~Connection() {
     if (ewmhReady_) {
         xcb_ewmh_connection_wipe(&ewmh_);
@@ -170,6 +184,12 @@ void Connection::InitEwmh() {
                                   "\" did not answer the atom requests");
     }
     ewmhReady_ = true;
+}
+
+xcb_atom_t Connection::InternAtom(const char* name) {
+    return InternedAtom(
+        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        name);
 }
 
 xcb_atom_t Connection::InternedAtom(xcb_intern_atom_cookie_t cookie, const char* name) {
@@ -217,6 +237,19 @@ EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_eve
         }
         WaitForInput(left);
     }
+}
+
+bool Connection::EventSentAlready(const std::function<bool(const xcb_generic_event_t&)>& matches) {
+    xcb_connection_t* c = connection_.get();
+    // Events come in order with replies: what was sent before the reply is
+    // in XCB's queue once the reply is here.
+    XcbPtr<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ThrowIfBroken();
+    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
+        readAhead_.push_back(std::move(event));
+    }
+    return std::ranges::any_of(readAhead_, [&](const EventPtr& event) { return matches(*event); });
 }
 
 void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {

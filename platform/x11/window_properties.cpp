@@ -73,7 +73,7 @@ std::string ClassHintValue(std::string_view instance, std::string_view programFi
     return std::string(instance.empty() ? known : instance) + '\0' + className + '\0';
 }
 
-void SetIdentityProperties(Connection& connection, xcb_window_t window) {
+void SetIdentityProperties(Connection& connection, xcb_window_t window, std::uint32_t syncCounter) {
     xcb_connection_t* c = connection.Get();
     const std::string classHint = ClassHintValue(InstanceName(), ProgramFileName());
     xcb_icccm_set_wm_class(c, window, Length(classHint), classHint.data());
@@ -82,8 +82,16 @@ void SetIdentityProperties(Connection& connection, xcb_window_t window) {
         xcb_icccm_set_wm_client_machine(c, window, XCB_ATOM_STRING, 8, Length(host), host.data());
     }
     xcb_ewmh_set_wm_pid(connection.Ewmh(), window, static_cast<std::uint32_t>(getpid()));
-    xcb_atom_t protocols[] = {connection.WmDeleteWindow()};
-    xcb_icccm_set_wm_protocols(c, window, connection.Ewmh()->WM_PROTOCOLS, 1, protocols);
+    xcb_ewmh_connection_t* ewmh = connection.Ewmh();
+    std::vector<xcb_atom_t> protocols{connection.WmDeleteWindow(), ewmh->_NET_WM_PING};
+    if (syncCounter != XCB_NONE) {
+        protocols.push_back(ewmh->_NET_WM_SYNC_REQUEST);
+        // One XID; libxcb-ewmh's setter writes two values.
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ewmh->_NET_WM_SYNC_REQUEST_COUNTER,
+                            XCB_ATOM_CARDINAL, 32, 1, &syncCounter);
+    }
+    xcb_icccm_set_wm_protocols(c, window, ewmh->WM_PROTOCOLS,
+                               static_cast<std::uint32_t>(protocols.size()), protocols.data());
     xcb_icccm_wm_hints_t hints{};
     xcb_icccm_wm_hints_set_input(&hints, 1);
     xcb_icccm_wm_hints_set_normal(&hints);

@@ -20,12 +20,13 @@ class Connection;
 // cannot hold.
 void SetTitleProperties(Connection& connection, xcb_window_t window, std::string_view utf8);
 
-// WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID, WM_PROTOCOLS (WM_DELETE_WINDOW)
-// and WM_HINTS (takes input, starts in the normal state). WM_CLASS names the
-// instance by RESOURCE_NAME when it is set, else by the file name the program
-// was started as; the class by the program's own file, which stays the same
+// WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID, WM_PROTOCOLS (WM_DELETE_WINDOW,
+// _NET_WM_PING, and _NET_WM_SYNC_REQUEST with the counter's
+// _NET_WM_SYNC_REQUEST_COUNTER when syncCounter is not XCB_NONE) and WM_HINTS (takes input, starts
+// in the normal state). WM_CLASS names the instance by RESOURCE_NAME when it is set, else by the
+// file name the program was started as; the class by the program's own file, which stays the same
 // however it was started.
-void SetIdentityProperties(Connection& connection, xcb_window_t window);
+void SetIdentityProperties(Connection& connection, xcb_window_t window, std::uint32_t syncCounter);
 
 // WM_NORMAL_HINTS: the position and size are the user's (USPosition, USSize),
 // so a window manager keeps them, and the gravity is static: the client

@@ -80,8 +80,11 @@ TEST_F(X11BackendTest, TopLevelTellsWhoItIsAndThatItCanBeAskedToClose) {
     EXPECT_EQ(x_->PropertyBytes(xwindow, "WM_CLASS"), program + '\0' + className + '\0');
     EXPECT_EQ(x_->Property32(xwindow, "_NET_WM_PID"),
               std::vector<std::uint32_t>{static_cast<std::uint32_t>(getpid())});
+    // Xvfb has the SYNC extension, so the window offers resizes in step.
     EXPECT_EQ(x_->Property32(xwindow, "WM_PROTOCOLS"),
-              std::vector<std::uint32_t>{x_->Atom("WM_DELETE_WINDOW")});
+              (std::vector<std::uint32_t>{x_->Atom("WM_DELETE_WINDOW"), x_->Atom("_NET_WM_PING"),
+                                          x_->Atom("_NET_WM_SYNC_REQUEST")}));
+    EXPECT_EQ(x_->Property32(xwindow, "_NET_WM_SYNC_REQUEST_COUNTER").size(), 1u);
     // USPosition | USSize | PWinGravity, and the gravity is static (10).
     const auto hints = x_->Property32(xwindow, "WM_NORMAL_HINTS");
     ASSERT_EQ(hints.size(), 18u);
