@@ -11,6 +11,7 @@
 #include <optional>
 #include <poll.h>
 #include <span>
+#include <string_view>
 #include <xcb/sync.h>
 
 namespace x11 {
@@ -112,8 +113,14 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
             NoScreen(ScreenTextOf(displayName_).value_or("0"), connection_.get()));
     }
     ChooseVisual();
+    // Asked before the window manager's atoms, answered in their round trip.
+    PrefetchKeyboardExtension(connection_.get());
+    constexpr std::string_view kDeleteWindow = "WM_DELETE_WINDOW";
+    const xcb_intern_atom_cookie_t deleteWindow =
+        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(kDeleteWindow.size()),
+                        kDeleteWindow.data());
     InitEwmh();
-    wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
+    wmDeleteWindow_ = InternedAtom(deleteWindow, kDeleteWindow.data());
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
     InitSync();
@@ -180,8 +187,12 @@ void Connection::InitEwmh() {
 }
 
 xcb_atom_t Connection::InternAtom(const char* name) {
-    const auto cookie =
-        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    return InternedAtom(
+        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        name);
+}
+
+xcb_atom_t Connection::InternedAtom(xcb_intern_atom_cookie_t cookie, const char* name) {
     XcbPtr<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection_.get(), cookie, nullptr));
     if (!reply) {

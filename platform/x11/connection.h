@@ -111,6 +111,8 @@ private:
     void InitEwmh();
     void AskForDetectableAutoRepeat();
     void InitSync();
+    // The reply to an atom asked for earlier; throws as InternAtom does.
+    xcb_atom_t InternedAtom(xcb_intern_atom_cookie_t cookie, const char* name);
 
     std::string displayName_;
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
