@@ -1,7 +1,6 @@
 #include "gdi/font_face.h"
 
 #include "gdi/cairo_handles.h"
-#include "gdi/font_match_cache.h"
 #include "gdi/recent_cache.h"
 
 #include <cairo-ft.h>
@@ -155,31 +154,8 @@ bool LoadDesignMetrics(cairo_font_face_t* face, FaceDesignMetrics& metrics) {
     return usable && metrics.ascent + metrics.descent > 0;
 }
 
-std::vector<CachedMatch>& Seeds() {
-    // Never destroyed, like the face cache.
-    static auto& seeds = *new std::vector<CachedMatch>;
-    return seeds;
-}
-
-// The seeded match of an earlier start, while its file is unchanged.
-std::optional<FontMatch> SeededMatch(const FaceRequest& request) {
-    for (const CachedMatch& seed : Seeds()) {
-        if (seed.request == request && MatchFileUnchanged(seed)) {
-            FontMatch match;
-            match.file = seed.file;
-            match.index = seed.index;
-            match.family = seed.family;
-            match.weight = seed.weight;
-            match.slant = seed.slant;
-            return match;
-        }
-    }
-    return std::nullopt;
-}
-
 std::shared_ptr<const FontFace> ResolveFontFace(const FaceRequest& request) {
-    std::optional<FontMatch> seeded = SeededMatch(request);
-    const FontMatch match = seeded ? std::move(*seeded) : MatchFont(request);
+    const FontMatch match = MatchFont(request);
     if (match.file.empty()) {
         return std::make_shared<const FontFace>();
     }
@@ -206,15 +182,11 @@ std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request) {
     return cache.Insert(request, ResolveFontFace(request));
 }
 
-void SeedFaceMatches(std::vector<CachedMatch> matches) {
-    Seeds() = std::move(matches);
-}
-
-std::optional<CachedMatch> WarmFaceLookup(const FaceRequest& request) noexcept {
+void WarmFaceLookup(const FaceRequest& request) noexcept {
     try {
         const FontMatch match = MatchFont(request);
         if (match.file.empty()) {
-            return std::nullopt;
+            return;
         }
         // FreeType maps the file when the face is made; on a cold start its
         // pages then come from the disk one fault at a time.
@@ -222,15 +194,8 @@ std::optional<CachedMatch> WarmFaceLookup(const FaceRequest& request) noexcept {
             posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
             close(fd);
         }
-        CachedMatch found{request,      match.file,  match.index, match.family,
-                          match.weight, match.slant, 0,           0};
-        if (!StampMatchFile(found)) {
-            return std::nullopt;
-        }
-        return found;
     } catch (...) {
         // Only time is lost: FindFontFace matches again.
-        return std::nullopt;
     }
 }
 

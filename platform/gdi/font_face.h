@@ -14,9 +14,7 @@
 #include <cairo.h>
 #include <compare>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace gdi {
 
@@ -64,22 +62,13 @@ private:
 // for lately. Never null.
 std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request);
 
-struct CachedMatch;
-
-// Matches of an earlier start (see font_match_cache.h), on the drawing thread
-// before its first text: a face asked for later is made from its entry,
-// without fontconfig, while the file it names is unchanged. Replaces those
-// given before.
-void SeedFaceMatches(std::vector<CachedMatch> matches);
-
 // Does ahead of time, on any thread, what FindFontFace(request) will ask of
 // fontconfig and the disk: loads fontconfig's configuration and caches once
 // per process, matches the request and has the kernel read the matched file
 // ahead. Touches no cairo or FreeType object and no cache of ours; fontconfig
 // keeps nothing of the match, so only its start-up and the file's pages are
-// gained. Returns the match, for the next start; nullopt when fontconfig
-// found no file. Never throws.
-std::optional<CachedMatch> WarmFaceLookup(const FaceRequest& request) noexcept;
+// gained. Never throws.
+void WarmFaceLookup(const FaceRequest& request) noexcept;
 
 // Font options every face draws with: grey antialiasing, light hinting and
 // hinted (whole-pixel) metrics.

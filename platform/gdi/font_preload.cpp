@@ -1,11 +1,9 @@
 #include "gdi/font_preload.h"
 
 #include "gdi/font_face.h"
-#include "gdi/font_match_cache.h"
 #include "gdi/font_request.h"
 #include "gdi/sized_font.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdint>
@@ -60,10 +58,7 @@ void RunAtLowerPriority() {
 // flag. Both live in this object, which joins the thread before it goes.
 class FontPreload::Warmer {
 public:
-    Warmer(std::vector<FaceRequest> requests, std::vector<CachedMatch> cached,
-           std::string cachePath, std::string fingerprint)
-        : requests_(std::move(requests)), cached_(std::move(cached)),
-          cachePath_(std::move(cachePath)), fingerprint_(std::move(fingerprint)) {}
+    explicit Warmer(std::vector<FaceRequest> requests) : requests_(std::move(requests)) {}
     ~Warmer() {
         if (started_) {
             stop_.store(true, std::memory_order_relaxed);
@@ -96,43 +91,15 @@ private:
 
     void Warm() noexcept {
         RunAtLowerPriority();
-        std::vector<CachedMatch> found;
         for (const FaceRequest& request : requests_) {
             if (stop_.load(std::memory_order_relaxed)) {
                 return;
             }
-            if (std::optional<CachedMatch> match = WarmFaceLookup(request)) {
-                found.push_back(std::move(*match));
-            }
-        }
-        try {
-            KeepForNextStart(std::move(found));
-        } catch (...) {
-            // Only the next start's time is lost.
-        }
-    }
-
-    // Writes this start's matches for the next one, with the other requests'
-    // entries of the file, when they differ from what the file holds.
-    void KeepForNextStart(std::vector<CachedMatch> found) {
-        constexpr std::size_t kKeptOthers = 16;
-        std::vector<CachedMatch> wanted = found;
-        for (const CachedMatch& old : cached_) {
-            const bool asked = std::ranges::any_of(
-                requests_, [&](const FaceRequest& request) { return request == old.request; });
-            if (!asked && wanted.size() < found.size() + kKeptOthers) {
-                wanted.push_back(old);
-            }
-        }
-        if (wanted != cached_) {
-            StoreMatchCache(cachePath_, fingerprint_, wanted);
+            WarmFaceLookup(request);
         }
     }
 
     const std::vector<FaceRequest> requests_;
-    const std::vector<CachedMatch> cached_;
-    const std::string cachePath_;
-    const std::string fingerprint_;
     std::atomic<bool> stop_{false};
     pthread_t thread_{};
     bool started_ = false;
@@ -154,12 +121,7 @@ std::vector<FaceRequest> FaceRequestsOf(const std::vector<FontToPreload>& fonts)
 FontPreload::FontPreload(std::vector<FontToPreload> fonts) : fonts_(std::move(fonts)) {
     // The requests are worked out here: the face name's conversion from the
     // user's code page belongs to this thread.
-    std::string path = MatchCachePath();
-    std::string fingerprint = FontSettingFingerprint();
-    std::vector<CachedMatch> cached = LoadMatchCache(path, fingerprint);
-    SeedFaceMatches(cached);
-    auto warmer = std::make_unique<Warmer>(FaceRequestsOf(fonts_), std::move(cached),
-                                           std::move(path), std::move(fingerprint));
+    auto warmer = std::make_unique<Warmer>(FaceRequestsOf(fonts_));
     if (warmer->Start()) {
         warmer_ = std::move(warmer);
     }
