@@ -25,7 +25,8 @@ std::vector<std::vector<Span>> SpansOf(int designSide, int side) {
         const std::int64_t begin = out * design;
         const std::int64_t end = (out + 1) * design;
         for (std::int64_t i = begin / scaled; i <= (end - 1) / scaled; ++i) {
-            const std::int64_t length = std::min(end, (i + 1) * scaled) - std::max(begin, i * scaled);
+            const std::int64_t length =
+                std::min(end, (i + 1) * scaled) - std::max(begin, i * scaled);
             spans[static_cast<std::size_t>(out)].push_back(
                 {static_cast<int>(i), static_cast<std::uint64_t>(length)});
         }

@@ -45,28 +45,32 @@ struct AverageCase {
 const AverageCase kAverageCases[] = {
     // Halves round up: (255 + 0 + 0 + 255) / 4 is 127.5.
     {"FourColoursToOne", {2, 2, {kRed, kGreen, kBlue, kWhite}}, 1, {0xFF808080}},
-    // A transparent pixel adds no colour, only lets the alpha down: the red
-    // stays pure red at a quarter of its cover, 255 / 4 rounded.
+    // A transparent pixel adds no colour, only lowers the alpha: the red stays
+    // pure red, at a quarter of its alpha, 255 / 4 rounded.
     {"TransparentNeighboursDoNotDarken", {2, 2, {kRed, kClear, kClear, kClear}}, 1, {0x40FF0000}},
-    // Two thirds of a design pixel's side to each new one: the middle row and
+    // Each new pixel two thirds of a design pixel's side: the middle row and
     // column take half of each neighbour, the centre a quarter of all four.
     {"TwoToThree",
      {2, 2, {kRed, kBlue, kGreen, kClear}},
      3,
-     {kRed, 0xFF800080, kBlue, 0xFF808000, 0xBF555555, 0x800000FF, kGreen, 0x8000FF00, kClear}},
+     {kRed, 0xFF800080, kBlue,            //
+      0xFF808000, 0xBF555555, 0x800000FF, //
+      kGreen, 0x8000FF00, kClear}},
     // A multiple repeats each pixel exactly, partial alpha and all.
     {"TwoToFourRepeats",
      {2, 2, {0x80123456, kBlue, kClear, 0x01FFFFFF}},
      4,
-     {0x80123456, 0x80123456, kBlue,      kBlue,      //
-      0x80123456, 0x80123456, kBlue,      kBlue,      //
-      kClear,     kClear,     0x01FFFFFF, 0x01FFFFFF, //
-      kClear,     kClear,     0x01FFFFFF, 0x01FFFFFF}},
+     {0x80123456, 0x80123456, kBlue, kBlue,   //
+      0x80123456, 0x80123456, kBlue, kBlue,   //
+      kClear, kClear, 0x01FFFFFF, 0x01FFFFFF, //
+      kClear, kClear, 0x01FFFFFF, 0x01FFFFFF}},
     // Cover that rounds to no alpha leaves no colour behind either, as the
     // installed files have none.
     {"AlmostNothingIsNothing", {2, 2, {0x01FF0000, kClear, kClear, kClear}}, 1, {kClear}},
     // The design's own side is the design, even colour under no alpha.
-    {"OwnSideUnchanged", {2, 2, {0x00ABCDEF, kRed, kGreen, 0x7F010203}}, 2,
+    {"OwnSideUnchanged",
+     {2, 2, {0x00ABCDEF, kRed, kGreen, 0x7F010203}},
+     2,
      {0x00ABCDEF, kRed, kGreen, 0x7F010203}},
     // Each axis on its own: a column of two to one pixel.
     {"TallDesign", {1, 2, {kRed, kBlue}}, 1, {0xFF800080}},
@@ -148,7 +152,8 @@ IconPixels ReadPng(const std::filesystem::path& path) {
         const std::uint32_t alpha = rgba[i + 3];
         pixels.argb.push_back(alpha == 0 ? 0
                                          : alpha << 24 | std::uint32_t{rgba[i]} << 16 |
-                                               std::uint32_t{rgba[i + 1]} << 8 | std::uint32_t{rgba[i + 2]});
+                                               std::uint32_t{rgba[i + 1]} << 8 |
+                                               std::uint32_t{rgba[i + 2]});
     }
     return pixels;
 }
@@ -168,9 +173,9 @@ TEST(IconSizesTest, SizesMadeFromMainIconAreTheInstalledFiles) {
         const int side = kWindowIconSides[i];
         SCOPED_TRACE(side);
         const std::filesystem::path file =
-            side == design->width ? std::filesystem::path(MAINICON_PNG)
-                                  : std::filesystem::path(ICONS_DIR) /
-                                        ("mainicon-" + std::to_string(side) + ".png");
+            side == design->width
+                ? std::filesystem::path(MAINICON_PNG)
+                : std::filesystem::path(ICONS_DIR) / ("mainicon-" + std::to_string(side) + ".png");
         ExpectSamePixels(sizes[i], ReadPng(file));
     }
 }
