@@ -203,7 +203,18 @@ void TApplication::MakeNextFont() {
         firstFrameTimer_.Start(*backend_, 0, [this] { MakeNextFont(); });
         return;
     }
+    ReleaseFontMatching();
     RunAfterFirstFrameStep();
+}
+
+void TApplication::ReleaseFontMatching() {
+    // The first fonts are made: fontconfig's caches of every installed font
+    // would stay resident for nothing. The warming thread may still be in
+    // them; it is asked again later, not waited for.
+    constexpr std::uint64_t kRetryMs = 50;
+    if (fontPreload_ && !fontPreload_->ReleaseFontMatching()) {
+        fontReleaseTimer_.Start(*backend_, kRetryMs, [this] { ReleaseFontMatching(); });
+    }
 }
 
 void TApplication::RunAfterFirstFrameStep() {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <utility>
 
@@ -197,6 +198,13 @@ void WarmFaceLookup(const FaceRequest& request) noexcept {
     } catch (...) {
         // Only time is lost: FindFontFace matches again.
     }
+}
+
+void ReleaseFontMatching() noexcept {
+    // fontconfig drops the current configuration when its last reference
+    // goes, and loads one anew when it is next asked with none given.
+    FcConfigDestroy(FcConfigGetCurrent());
+    malloc_trim(0);
 }
 
 const cairo_font_options_t* TextFontOptions() {

@@ -68,6 +68,8 @@ public:
     Warmer(const Warmer&) = delete;
     Warmer& operator=(const Warmer&) = delete;
 
+    bool Done() const { return !started_ || done_.load(std::memory_order_acquire); }
+
     // False when no thread could be made (a process or memory limit).
     bool Start() {
         if (!RoomForAThread()) {
@@ -85,7 +87,9 @@ public:
 
 private:
     static void* Main(void* self) {
-        static_cast<Warmer*>(self)->Warm();
+        auto* warmer = static_cast<Warmer*>(self);
+        warmer->Warm();
+        warmer->done_.store(true, std::memory_order_release);
         return nullptr;
     }
 
@@ -101,6 +105,7 @@ private:
 
     const std::vector<FaceRequest> requests_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
     pthread_t thread_{};
     bool started_ = false;
 };
@@ -128,6 +133,14 @@ FontPreload::FontPreload(std::vector<FontToPreload> fonts) : fonts_(std::move(fo
 }
 
 FontPreload::~FontPreload() = default;
+
+bool FontPreload::ReleaseFontMatching() {
+    if (warmer_ && !warmer_->Done()) {
+        return false;
+    }
+    gdi::ReleaseFontMatching();
+    return true;
+}
 
 bool FontPreload::MakeNext() {
     if (next_ >= fonts_.size()) {

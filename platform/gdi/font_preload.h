@@ -46,6 +46,12 @@ public:
     // throws (std::bad_alloc); that font is then skipped.
     bool MakeNext();
 
+    // When the fonts are made: lets fontconfig's configuration and caches go
+    // (see gdi::ReleaseFontMatching) and says true. False, and nothing done,
+    // while the warming thread (at its lower priority often still at work)
+    // may be in fontconfig.
+    bool ReleaseFontMatching();
+
 private:
     class Warmer;
 
