@@ -103,6 +103,7 @@ TApplication::~TApplication() {
     // do the hint's window and timers; the forms tell the hints as they go.
     observer_.reset();
     firstFrameTimer_.Stop();
+    fontReleaseTimer_.Stop();
     DestroyComponents();
     hints_.reset();
     backend_.reset();
