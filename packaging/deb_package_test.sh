@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree into a scratch folder and checks
-# it as a user's machine would meet it: the control fields and the Depends line
-# that dpkg-shlibdeps made, the exact list of files, lintian --pedantic, and,
-# unpacked into a scratch root, that no RUNPATH there has an empty entry, that
-# both programs find every library of their own inside that root and that they
-# show their window.
+# Builds the source and binary packages with packaging/build-deb (that is,
+# dpkg-buildpackage -us -uc in a copy of the checkout, in a scratch folder) and
+# checks them as a distribution and a user's machine would meet them:
 #
-#   deb_package_test.sh <cpack> <build dir> <version> <platform libdir> <with-xvfb> <runpath test>
+# - built once more in another folder, the packages come out byte for byte
+#   the same; the upstream tarball holds neither debian/ nor a build tree;
+# - lintian --pedantic on the .changes (source, binary and -dbgsym packages);
+# - the binary package's control fields, its Depends from dpkg-shlibdeps, and
+#   the exact list of its files;
+# - every ELF file in it stripped, hardened as dpkg-buildflags asks, with its
+#   debug information in the -dbgsym package, without RPATH and with a RUNPATH
+#   only inside the package, and without the build's path in it;
+# - unpacked into a scratch root, both programs find every library of their
+#   own inside that root and show their window.
+#
+#   deb_package_test.sh <source dir> <version> <with-xvfb> <runpath test>
 set -euo pipefail
 
-if [ $# -ne 6 ]; then
-    echo "usage: deb_package_test.sh <cpack> <build dir> <version> <platform libdir> <with-xvfb>" \
-         "<runpath test>" >&2
+if [ $# -ne 4 ]; then
+    echo "usage: deb_package_test.sh <source dir> <version> <with-xvfb> <runpath test>" >&2
     exit 2
 fi
-cpack_command=$1
-build_dir=$2
-version=$3
-platform_libdir=$4
-with_xvfb=$5
-runpath_test=$6
+source_dir=$1
+version=$2
+with_xvfb=$3
+runpath_test=$4
 
-for tool in dpkg-deb dpkg-query dpkg-shlibdeps readelf ldd xdotool lintian; do
+for tool in dpkg-deb dpkg-query dpkg-architecture dpkg-parsechangelog readelf ldd xdotool lintian cmp; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (run scripts/setup)" >&2; exit 1; }
 done
 
@@ -49,47 +54,115 @@ owning_package() {
     return 1
 }
 
-# --- Build the package ----------------------------------------------------------
+# --- Build ------------------------------------------------------------------------
 
+debian_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+build_date=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)
 arch=$(dpkg --print-architecture)
-if ! "$cpack_command" --config "$build_dir/CPackConfig.cmake" -G DEB -B "$scratch/out" \
-        >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack could not build the package from $build_dir" >&2
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+platform_libdir="usr/lib/$multiarch/swivlet"
+out="$scratch/out"
+
+if ! changes=$(bash "$source_dir/packaging/build-deb" "$out" 2>"$scratch/build.log"); then
+    tail -n 60 "$scratch/build.log" >&2
+    echo "FAIL: packaging/build-deb could not build the packages (last 60 lines above)" >&2
     exit 1
 fi
-deb="$scratch/out/swivlet_${version}_${arch}.deb"
-if [ ! -f "$deb" ]; then
-    cat "$scratch/cpack.log" >&2
-    echo "FAIL: cpack made no $(basename "$deb"); it made: $(cd "$scratch/out" && ls ./*.deb 2>/dev/null)" >&2
-    exit 1
+grep -E '^dpkg-(shlibdeps|gencontrol|source): warning' "$scratch/build.log" || true
+
+deb="$out/swivlet_${debian_version}_$arch.deb"
+dbgsym="$out/swivlet-dbgsym_${debian_version}_$arch.deb"
+orig="$out/swivlet_$version.orig.tar.xz"
+for file in "$changes" "$deb" "$dbgsym" "$orig" "$out/swivlet_$debian_version.dsc" \
+            "$out/swivlet_$debian_version.debian.tar.xz" "$out/swivlet_${debian_version}_$arch.buildinfo"; do
+    [ -f "$file" ] || fail "dpkg-buildpackage made no $(basename "$file")"
+done
+[ "$failures" -eq 0 ] || { ls -l "$out" >&2; exit 1; }
+if [ -n "$(find "$out" -mindepth 1 -maxdepth 1 -type d)" ]; then
+    fail "build-deb left folders in its output: $(find "$out" -mindepth 1 -maxdepth 1 -type d)"
 fi
 
-# --- Control fields ----------------------------------------------------------------
+# --- Reproducible -------------------------------------------------------------------
 
-field() {
-    dpkg-deb --field "$deb" "$1"
-}
-dpkg-deb --info "$deb" >/dev/null || fail "dpkg-deb cannot read the control part of $deb"
-[ "$(field Package)" = swivlet ] || fail "Package is '$(field Package)', not swivlet"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', not $arch"
-[ "$(field Section)" = x11 ] || fail "Section is '$(field Section)', not x11"
-[ "$(field Priority)" = optional ] || fail "Priority is '$(field Priority)', not optional"
-[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
-    fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
-description=$(field Description)
-for program in Swivlet Capsotta; do
-    grep -q "$program" <<<"$description" || fail "the description does not mention $program"
+# The same tree built again, in a folder of another name, gives the same bytes.
+again="$scratch/second-build"
+if ! bash "$source_dir/packaging/build-deb" "$again" >/dev/null 2>"$scratch/again.log"; then
+    tail -n 40 "$scratch/again.log" >&2
+    fail "packaging/build-deb failed the second time"
+elif cmp -s "$orig" "$again/$(basename "$orig")"; then
+    for file in "$deb" "$dbgsym" "$out/swivlet_$debian_version.dsc"; do
+        cmp -s "$file" "$again/$(basename "$file")" ||
+            fail "$(basename "$file") built twice from the same tree differs"
+    done
+    if ! cmp -s "$deb" "$again/$(basename "$deb")"; then
+        diff <(dpkg-deb --contents "$deb") <(dpkg-deb --contents "$again/$(basename "$deb")") >&2 || true
+    fi
+else
+    # The tarball is made of the checkout as it is: one made once more tells
+    # a tarball that depends on more than the files from a checkout that was
+    # edited while the test ran.
+    third=$(bash "$source_dir/packaging/build-deb" --orig "$scratch/third" 2>"$scratch/third.log") ||
+        { cat "$scratch/third.log" >&2; fail "packaging/build-deb --orig failed"; }
+    if cmp -s "$third" "$again/$(basename "$orig")"; then
+        fail "the checkout changed between the two builds: run the test again on a tree at rest"
+    else
+        fail "$(basename "$orig") made twice from the same tree differs"
+    fi
+fi
+
+# --- The upstream tarball -------------------------------------------------------------
+
+tar -tJf "$orig" >"$scratch/orig.list"
+if outside=$(grep -v "^swivlet-$version/" "$scratch/orig.list"); then
+    head -n 5 <<<"$outside" >&2
+    fail "the upstream tarball has entries outside swivlet-$version/"
+fi
+if unwanted=$(grep -E "^swivlet-$version/(debian|build[^/]*|obj-[^/]*|\.git)/" "$scratch/orig.list"); then
+    head -n 5 <<<"$unwanted" >&2
+    fail "the upstream tarball holds debian/, a build tree or .git"
+fi
+for file in CMakeLists.txt LICENSE rotated_text multiline_hint platform/forms; do
+    grep -q "^swivlet-$version/$file" "$scratch/orig.list" || fail "the upstream tarball has no $file"
 done
 
-depends=$(field Depends)
+# --- lintian ---------------------------------------------------------------------------
+
+# Errors, warnings and pedantic remarks fail; informational tags are shown.
+if ! lintian --pedantic --display-info --fail-on error,warning,pedantic --tag-display-limit 0 \
+        "$changes" >"$scratch/lintian.log" 2>&1; then
+    fail "lintian --pedantic reports errors, warnings or pedantic remarks (E:, W:, P: below)"
+fi
+grep -v 'running with root privileges' "$scratch/lintian.log" || true
+
+# --- Control fields ----------------------------------------------------------------------
+
+field() {
+    dpkg-deb --field "$1" "$2"
+}
+[ "$(field "$deb" Package)" = swivlet ] || fail "Package is '$(field "$deb" Package)', not swivlet"
+[ "$(field "$deb" Version)" = "$debian_version" ] ||
+    fail "Version is '$(field "$deb" Version)', not $debian_version"
+[ "$(field "$deb" Architecture)" = "$arch" ] || fail "Architecture is '$(field "$deb" Architecture)', not $arch"
+[ "$(field "$deb" Section)" = x11 ] || fail "Section is '$(field "$deb" Section)', not x11"
+[ "$(field "$deb" Priority)" = optional ] || fail "Priority is '$(field "$deb" Priority)', not optional"
+[[ "$(field "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+    fail "Maintainer '$(field "$deb" Maintainer)' is not 'Name <address>'"
+description=$(field "$deb" Description)
+for word in Swivlet Capsotta X11 Wayland accessibility; do
+    grep -q "$word" <<<"$description" || fail "the description does not mention $word"
+done
+[ "$(field "$dbgsym" Package)" = swivlet-dbgsym ] || fail "the debug package is not swivlet-dbgsym"
+[ "$(field "$dbgsym" Depends)" = "swivlet (= $debian_version)" ] ||
+    fail "swivlet-dbgsym depends on '$(field "$dbgsym" Depends)', not on this very swivlet"
+
+depends=$(field "$deb" Depends)
 echo "Depends: $depends"
 mapfile -t depended < <(depends_names "$depends")
-if [ ${#depended[@]} -eq 0 ]; then
-    fail "the package has no Depends: dpkg-shlibdeps did not run or found nothing"
-fi
-for package in libc6 libstdc++6 libcairo2 libxcb1 libfontconfig1 libfreetype6; do
+[ ${#depended[@]} -gt 0 ] || fail "the package has no Depends: dpkg-shlibdeps did not run or found nothing"
+# The Wayland backend and the accessibility layer are in the package, so
+# their libraries are in Depends too.
+for package in libc6 libstdc++6 libcairo2 libxcb1 libfontconfig1 libfreetype6 \
+               libwayland-client0 libxkbcommon0 libatk1.0-0 libatk-bridge2.0-0; do
     printf '%s\n' "${depended[@]}" | grep -qx "$package" || fail "Depends does not name $package"
 done
 for package in "${depended[@]}"; do
@@ -99,71 +172,99 @@ for package in "${depended[@]}"; do
     [[ "$package" != *swivlet* && "$package" != *platform* ]] ||
         fail "Depends names $package: the platform libraries are inside the package"
 done
-
 # A recommended package need not be installed here, but it must be one that
 # dpkg or apt knows.
-mapfile -t recommended < <(depends_names "$(field Recommends)")
+mapfile -t recommended < <(depends_names "$(field "$deb" Recommends)")
 for package in "${recommended[@]}"; do
     dpkg-query -W "$package" >/dev/null 2>&1 || apt-cache show "$package" >/dev/null 2>&1 ||
         fail "Recommends names $package, which no package source knows"
 done
+for part in preinst postinst prerm postrm triggers shlibs; do
+    dpkg-deb --info "$deb" "$part" >/dev/null 2>&1 &&
+        fail "the package has a $part, but its libraries are private: there is nothing to register"
+done
 
-# --- Contents ------------------------------------------------------------------------
+# --- Contents ------------------------------------------------------------------------------
 
-expected="$scratch/expected"
+# Everything that is not a folder, as a path relative to the root.
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort >"$scratch/listed"
 {
     echo usr/bin/Capsotta
     echo usr/bin/Swivlet
-    echo "usr/$platform_libdir/libswivlet_platform.so"
-    # The layers loaded when needed, where the tree was built with them.
-    for library in platform_accessibility platform_wayland; do
-        if [ -e "$build_dir/$platform_libdir/lib$library.so" ]; then
-            echo "usr/$platform_libdir/lib$library.so"
-        fi
+    for library in swivlet_platform platform_accessibility platform_wayland; do
+        echo "$platform_libdir/lib$library.so"
     done
     for id in org.swivlet.capsotta org.swivlet.swivlet; do
         echo "usr/share/applications/$id.desktop"
         echo "usr/share/icons/hicolor/32x32/apps/$id.png"
         echo "usr/share/metainfo/$id.metainfo.xml"
+        # The icon in any further size the theme has room for.
+        grep -E "^usr/share/icons/hicolor/([0-9]+x[0-9]+|scalable)/apps/$id\.(png|svg)$" "$scratch/listed" |
+            grep -v /32x32/ || true
     done
-    echo usr/share/doc/swivlet/changelog.gz
+    echo usr/share/doc/swivlet/changelog.Debian.gz
     echo usr/share/doc/swivlet/copyright
+    echo usr/share/lintian/overrides/swivlet
     echo usr/share/man/man1/Capsotta.1.gz
     echo usr/share/man/man1/Swivlet.1.gz
-} | sort >"$expected"
-# Everything that is not a folder, as a path relative to the root.
-dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort >"$scratch/listed"
-if ! diff -u --label expected --label packaged "$expected" "$scratch/listed" >"$scratch/contents.diff"; then
+} | sort >"$scratch/expected"
+if ! diff -u --label expected --label packaged "$scratch/expected" "$scratch/listed" >"$scratch/contents.diff"; then
     cat "$scratch/contents.diff" >&2
     fail "the package does not hold exactly the programs, platform libraries and desktop files" \
          "(lines with + are extra: test programs and benchmarks must stay out)"
 fi
-if dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v '^\./usr/' | grep -v '^\./$'; then
-    fail "the package installs outside /usr"
+# Reproducible builds clamp every time stamp to the changelog's date.
+newest=$(dpkg-deb --fsys-tarfile "$deb" | tar -t --full-time -v | awk '{ print $4 "T" $5 "Z" }' | sort | tail -n 1)
+if [ "$(date -u -d "$newest" +%s)" -gt "$build_date" ]; then
+    fail "a file in the package is dated $newest, after the changelog's $(date -u -d "@$build_date" -Iseconds)"
 fi
 
-# --- lintian ----------------------------------------------------------------------------
-
-# Errors, warnings and pedantic remarks fail the test. Informational tags are
-# shown: a package built from a debug tree lacks the hardening that
-# packaging/build-deb gives it, and lintian says so. lintian also formats the
-# manual pages and warns of every complaint of groff.
-if ! lintian --pedantic --display-info --fail-on error,warning,pedantic --tag-display-limit 0 \
-        "$deb" >"$scratch/lintian.log" 2>&1; then
-    fail "lintian --pedantic reports errors, warnings or pedantic remarks (E:, W:, P: below)"
-fi
-grep -v 'running with root privileges' "$scratch/lintian.log" || true
-
-# --- Unpacked into a scratch root ----------------------------------------------------
+# --- The binaries ---------------------------------------------------------------------------
 
 root="$scratch/root"
+debug_root="$scratch/debug"
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x could not unpack $deb" >&2; exit 1; }
+dpkg-deb -x "$dbgsym" "$debug_root" || { echo "FAIL: dpkg-deb -x could not unpack $dbgsym" >&2; exit 1; }
 
 bash "$runpath_test" "$root" || fail "a RUNPATH of the unpacked package has an empty entry"
 
+mapfile -t binaries < <(cd "$root" && find usr -type f \( -path 'usr/bin/*' -o -name '*.so' \) | sort)
+[ ${#binaries[@]} -eq 5 ] || fail "expected 2 programs and 3 libraries, found: ${binaries[*]}"
+uses_stack_protector=0
+uses_fortify=0
+for name in "${binaries[@]}"; do
+    binary="$root/$name"
+    readelf -h "$binary" | grep 'Type:[[:space:]]*DYN' >/dev/null || fail "$name is not position-independent"
+    readelf -lW "$binary" | grep GNU_RELRO >/dev/null || fail "$name has no read-only relocations (relro)"
+    readelf -dW "$binary" | grep -E '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' >/dev/null || fail "$name is not bound now"
+    readelf -dW "$binary" | grep '(RPATH)' >/dev/null && fail "$name has an old-style RPATH"
+    while IFS=: read -r -a entries; do
+        for entry in "${entries[@]}"; do
+            # shellcheck disable=SC2016  # the loader's own $ORIGIN, not a variable of ours
+            [[ "$entry" == '$ORIGIN'* ]] || fail "$name looks for libraries in $entry, outside the package"
+        done
+    done < <(readelf -dW "$binary" | sed -n 's/.*(RUNPATH).*: \[\(.*\)\]$/\1/p')
+    # Stripped: the symbols and debug information are in the -dbgsym package.
+    readelf -SW "$binary" | grep -E '\.(symtab|debug_[a-z]+|comment) ' >/dev/null &&
+        fail "$name keeps a symbol table, debug information or .comment"
+    build_id=$(readelf -n "$binary" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+    if [ -z "$build_id" ]; then
+        fail "$name has no build ID"
+    elif [ ! -f "$debug_root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]; then
+        fail "swivlet-dbgsym has no debug information for $name (build ID $build_id)"
+    fi
+    readelf --dyn-syms -W "$binary" | grep '__stack_chk_fail' >/dev/null && uses_stack_protector=1
+    readelf --dyn-syms -W "$binary" | grep -E '__[a-z_]+_chk@' >/dev/null && uses_fortify=1
+done
+[ "$uses_stack_protector" = 1 ] || fail "no binary in the package calls the stack protector"
+[ "$uses_fortify" = 1 ] || fail "no binary in the package uses _FORTIFY_SOURCE's checked functions"
+# The build's folder must leave no trace in what is installed.
+if grep -rlF "$out" "$root" >"$scratch/with-path"; then
+    fail "files in the package hold the build's path $out: $(tr '\n' ' ' <"$scratch/with-path")"
+fi
+
 for program in Swivlet Capsotta; do
     binary="$root/usr/bin/$program"
-    [ -x "$binary" ] || { fail "usr/bin/$program is not an executable"; continue; }
     # Stripping must not cost the program its version record or icon. grep
     # reads all of readelf's output: with -q it could stop early and, under
     # pipefail, readelf's broken pipe would fail the check.
@@ -176,9 +277,8 @@ done
 # own inside the root and the rest from packages that Depends names, and
 # they define every symbol it uses.
 unset LD_LIBRARY_PATH LD_PRELOAD
-shopt -s nullglob
-for binary in "$root"/usr/bin/* "$root/usr/$platform_libdir"/*.so; do
-    name=${binary#"$root/"}
+for name in "${binaries[@]}"; do
+    binary="$root/$name"
     # -r resolves every symbol too: a library short of a NEEDED entry shows here.
     if ! ldd -r "$binary" >"$scratch/ldd" 2>&1; then
         cat "$scratch/ldd" >&2
@@ -194,7 +294,7 @@ for binary in "$root"/usr/bin/* "$root/usr/$platform_libdir"/*.so; do
     while read -r needed; do
         path=$(awk -v lib="$needed" '$1 == lib && $2 == "=>" && $3 != "not" { print $3 }' "$scratch/ldd")
         [ -n "$path" ] || continue  # reported above as not found
-        if [ -e "$root/usr/$platform_libdir/$needed" ]; then
+        if [ -e "$root/$platform_libdir/$needed" ]; then
             [[ "$path" == "$root/"* ]] ||
                 fail "$name takes its $needed from $path, not from the package"
         elif package=$(owning_package "$path"); then
@@ -208,7 +308,7 @@ done
 
 # Each program, started from the unpacked root, shows its window and is still
 # running then. 300 looks 0.2 s apart only bound a hang: beside the rest of the
-# suite (memcheck among it) a debug build can take many seconds to show.
+# suite (memcheck among it) a program can take many seconds to show.
 show_windows() {
     local root=$1 scratch=$2 status=0 program title pid tries
     while read -r program title; do
@@ -232,10 +332,10 @@ show_windows() {
         fi
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-    done <<'EOF'
+    done <<'LIST'
 Swivlet Rotierte Schrift
 Capsotta Form1
-EOF
+LIST
     return "$status"
 }
 export -f show_windows
@@ -243,7 +343,8 @@ export -f show_windows
     fail "a packaged program did not show its window"
 
 if [ "$failures" -ne 0 ]; then
-    echo "$failures problem(s) in $(basename "$deb")" >&2
+    echo "$failures problem(s) in the packages of swivlet $debian_version" >&2
     exit 1
 fi
-echo "$(basename "$deb") is complete, self-contained and starts both programs"
+echo "swivlet $debian_version: source, binary and -dbgsym packages are lintian-clean, complete," \
+     "self-contained and start both programs"
