@@ -182,12 +182,13 @@ def end_to_end(bin_dir, rounds, startup_only):
         warm_up()
         for run in runs:
             for name, program in programs.items():
-                for key, value in run(program).items():
+                for key, value in peer_tolerant(run, name, program).items():
                     samples[name].setdefault(key, []).append(value)
     if not startup_only:
         warm_up()
         for name, program in programs.items():
-            for key, value in probe(probe_binary, "memory", program).items():
+            for key, value in peer_tolerant(lambda p: probe(probe_binary, "memory", p), name,
+                                            program).items():
                 samples[name][key] = [value]
     medians = {name: {key: statistics.median(values) for key, values in figures.items()}
                for name, figures in samples.items()}
@@ -212,6 +213,21 @@ PRESS_PEERS = {"FLTK": "fltk_swivlet"}
 FLAT_MARGIN_KIB = 128
 
 
+PEER_FAILURES = []
+
+
+def peer_tolerant(run, name, program):
+    """A run of Swivlet or the floor; a peer's run that fails or hangs is counted and left out
+    instead of ending the benchmark (its medians then come from fewer rounds)."""
+    if name not in PRESS_PEERS:
+        return run(program)
+    try:
+        return run(program)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as failure:
+        PEER_FAILURES.append(f"{name}: {failure}")
+        return {}
+
+
 def press_peers(bin_dir):
     peers = {}
     for name, binary in PRESS_PEERS.items():
@@ -234,15 +250,21 @@ def print_press_table(medians, startup_only, drop):
             continue
         if key == "first_label_cold" and not drop:
             what = "exec -> first label, empty HOME (page cache WARM)"
-        if any(key not in medians[name] for name in medians):
+        if key not in medians["Swivlet"]:
             continue
         digits = 0 if key == "shared_objects" else (1 if unit in ("us", "MiB") else 2)
         ours = medians["Swivlet"][key]
-        values = "".join(f" {medians[name][key] * scale:10.{digits}f}" for name in others)
-        shares = "".join(f" {ours / medians[name][key]:8.2f}" for name in others)
+        values = "".join(f" {medians[name][key] * scale:10.{digits}f}" if key in medians[name]
+                         else f" {'-':>10s}" for name in others)
+        shares = "".join(f" {ours / medians[name][key]:8.2f}" if key in medians[name]
+                         else f" {'-':>8s}" for name in others)
         print(f"  {what:56s} {ours * scale:10.{digits}f}{values}{shares}  {unit}")
+    for failure in PEER_FAILURES:
+        print(f"  WARNING: a peer's run failed and was left out: {failure}")
     if not startup_only:
         for name, figures in medians.items():
+            if "resident_100000" not in figures:
+                continue
             growth = figures["resident_100000"] - figures["resident_5000"]
             flat = "flat" if growth <= FLAT_MARGIN_KIB else "GROWS"
             print(f"  {name + ': resident 5,000 -> 100,000 presses':56s} {growth:+10.0f} KiB  "
