@@ -103,7 +103,6 @@ TApplication::~TApplication() {
     // do the hint's window and timers; the forms tell the hints as they go.
     observer_.reset();
     firstFrameTimer_.Stop();
-    fontReleaseTimer_.Stop();
     DestroyComponents();
     hints_.reset();
     backend_.reset();
@@ -204,18 +203,10 @@ void TApplication::MakeNextFont() {
         firstFrameTimer_.Start(*backend_, 0, [this] { MakeNextFont(); });
         return;
     }
-    ReleaseFontMatching();
-    RunAfterFirstFrameStep();
-}
-
-void TApplication::ReleaseFontMatching() {
-    // The first fonts are made: fontconfig's caches of every installed font
-    // would stay resident for nothing. The warming thread may still be in
-    // them; it is asked again later, not waited for.
-    constexpr std::uint64_t kRetryMs = 50;
-    if (fontPreload_ && !fontPreload_->ReleaseFontMatching()) {
-        fontReleaseTimer_.Start(*backend_, kRetryMs, [this] { ReleaseFontMatching(); });
+    if (fontPreload_) {
+        fontPreload_->FontsMade();
     }
+    RunAfterFirstFrameStep();
 }
 
 void TApplication::RunAfterFirstFrameStep() {

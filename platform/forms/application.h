@@ -96,13 +96,11 @@ private:
     // one per turn, then the installed after-first-frame step.
     void MakeNextFont();
     void RunAfterFirstFrameStep();
-    void ReleaseFontMatching();
 
     std::unique_ptr<forms::Backend> backend_;
     std::unique_ptr<forms::HintController> hints_;
     std::unique_ptr<forms::ControlObserver> observer_;
-    forms::BackendTimer firstFrameTimer_;  // the work after the first frame
-    forms::BackendTimer fontReleaseTimer_; // fontconfig let go once the fonts are made
+    forms::BackendTimer firstFrameTimer_; // the work after the first frame
     bool firstFrameSeen_ = false;
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;

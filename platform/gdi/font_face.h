@@ -75,7 +75,8 @@ void WarmFaceLookup(const FaceRequest& request) noexcept;
 // freed heap back to the system. Faces already made keep working: they hold
 // their files, not fontconfig's patterns. A later FindFontFace or
 // WarmFaceLookup loads the configuration again, which costs a few
-// milliseconds once. Not while another thread is in fontconfig; never throws.
+// milliseconds once. Safe beside FindFontFace on another thread, not beside
+// WarmFaceLookup; never throws.
 void ReleaseFontMatching() noexcept;
 
 // Font options every face draws with: grey antialiasing, light hinting and

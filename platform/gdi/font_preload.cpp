@@ -68,7 +68,9 @@ public:
     Warmer(const Warmer&) = delete;
     Warmer& operator=(const Warmer&) = delete;
 
-    bool Done() const { return !started_ || done_.load(std::memory_order_acquire); }
+    // Called once by each of the two threads when it is done with the first
+    // fonts; true for whichever comes second, which then lets fontconfig go.
+    bool LastToFinish() { return finished_.fetch_add(1, std::memory_order_acq_rel) == 1; }
 
     // False when no thread could be made (a process or memory limit).
     bool Start() {
@@ -89,7 +91,9 @@ private:
     static void* Main(void* self) {
         auto* warmer = static_cast<Warmer*>(self);
         warmer->Warm();
-        warmer->done_.store(true, std::memory_order_release);
+        if (warmer->LastToFinish()) {
+            ReleaseFontMatching();
+        }
         return nullptr;
     }
 
@@ -105,7 +109,7 @@ private:
 
     const std::vector<FaceRequest> requests_;
     std::atomic<bool> stop_{false};
-    std::atomic<bool> done_{false};
+    std::atomic<int> finished_{0};
     pthread_t thread_{};
     bool started_ = false;
 };
@@ -134,12 +138,10 @@ FontPreload::FontPreload(std::vector<FontToPreload> fonts) : fonts_(std::move(fo
 
 FontPreload::~FontPreload() = default;
 
-bool FontPreload::ReleaseFontMatching() {
-    if (warmer_ && !warmer_->Done()) {
-        return false;
+void FontPreload::FontsMade() {
+    if (!warmer_ || warmer_->LastToFinish()) {
+        ReleaseFontMatching();
     }
-    gdi::ReleaseFontMatching();
-    return true;
 }
 
 bool FontPreload::MakeNext() {
