@@ -20,6 +20,9 @@
     empty folder with XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME unset,
     so that no user font cache or setting exists; the cold starts come last in a round, and
     each round begins with an unmeasured start of both programs, so the other figures stay warm;
+- exec to first frame of Capsotta and of its GTK 3 twin (bench/peers/gtk3_capsotta.py, where
+  GTK 3's Python bindings are installed), in the same rounds, against the floor's: a frame that
+  counts only with the three buttons' captions drawn (press_probe frame --ink);
 - Capsotta's hint on Xvfb (press_probe hint): from the pointer's rest on Button1 until the hint
   is mapped and painted, less the 500 ms rest, the first hint after start and later ones.
 
@@ -153,6 +156,48 @@ FIGURES = [
 
 STARTUP = ("first_frame", "first_label", "first_label_busy", "first_label_cold")
 
+# Inside Capsotta's three buttons at 96 dpi (left, top, width, height of each, less the bevel
+# and the focus frame): its first frame counts when each holds the ink of its caption.
+CAPSOTTA_CAPTIONS = ("127,90,57,16", "149,27,57,16", "127,131,57,16")
+GTK3_TWIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "gtk3_capsotta.py")
+
+
+def button_peers(bin_dir):
+    """Capsotta and, where GTK 3's Python bindings are there, its GTK 3 twin: name -> program."""
+    peers = {"Capsotta": os.path.join(bin_dir, "Capsotta")}
+    has_gtk = subprocess.run(
+        ["/usr/bin/python3", "-c", "import gi; gi.require_version('Gtk', '3.0')"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+    if has_gtk:
+        peers["GTK 3 twin"] = GTK3_TWIN
+    return peers
+
+
+def warm_button_peers(peers):
+    """One start of each, unmeasured, that runs long enough for its font thread to finish: as a
+    user's earlier start, which leaves the page cache and Capsotta's kept font matches."""
+    for program in peers.values():
+        process = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.5)
+        process.terminate()
+        process.wait()
+
+
+def button_peer_frames(probe_binary, peers, samples):
+    """Exec to first frame of each, captions drawn, once; into samples[name]."""
+    options = [arg for rect in CAPSOTTA_CAPTIONS for arg in ("--ink", rect)]
+    for name, program in peers.items():
+        samples.setdefault(name, []).append(
+            probe(probe_binary, "frame", program, options)["first_frame"])
+
+
+def print_button_peer_frames(samples, floor, swivlet):
+    for name, values in samples.items():
+        ours = statistics.median(values)
+        what = f"{name} exec -> first frame, captions drawn"
+        print(f"  {what:56s} {ours * 1e-3:10.2f} {floor * 1e-3:10.2f} {ours / floor:7.2f}  ms"
+              f"   ({ours / swivlet:.2f} x Swivlet's)")
+
 
 def end_to_end(bin_dir, rounds, startup_only):
     """Swivlet and the floor program, started alternately so that drift hits both alike;
@@ -177,9 +222,13 @@ def end_to_end(bin_dir, rounds, startup_only):
             probe(probe_binary, "label", program)
 
     samples = {name: {} for name in programs}
+    peers = button_peers(bin_dir)
+    warm_button_peers(peers)
+    peer_samples = {}
     load = os.getloadavg()
     for _ in range(rounds):
         warm_up()
+        button_peer_frames(probe_binary, peers, peer_samples)
         for run in runs:
             for name, program in programs.items():
                 for key, value in peer_tolerant(run, name, program).items():
@@ -203,7 +252,7 @@ def end_to_end(bin_dir, rounds, startup_only):
     else:
         print(f"  WARNING: {DROP_CACHES} is not writable here: the cold figure ran with the "
               "page cache WARM (only HOME was an empty folder)")
-    print_press_table(medians, startup_only, drop)
+    print_press_table(medians, startup_only, drop, peer_samples)
 
 
 # Peers of Swivlet in other toolkits, run in the same rounds as Swivlet and the floor where built.
@@ -239,8 +288,9 @@ def press_peers(bin_dir):
     return peers
 
 
-def print_press_table(medians, startup_only, drop):
-    """Swivlet, the floor and the peers side by side, with Swivlet's ratio to each."""
+def print_press_table(medians, startup_only, drop, peer_samples):
+    """Swivlet, the floor and the peers side by side, with Swivlet's ratio to each; under the
+    first frame, the button peers' first frames (print_button_peer_frames)."""
     others = [name for name in medians if name != "Swivlet"]
     header = "".join(f" {name:>10s}" for name in others)
     ratios = "".join(f" {'/' + name:>8s}" for name in others)
@@ -259,6 +309,8 @@ def print_press_table(medians, startup_only, drop):
         shares = "".join(f" {ours / medians[name][key]:8.2f}" if key in medians[name]
                          else f" {'-':>8s}" for name in others)
         print(f"  {what:56s} {ours * scale:10.{digits}f}{values}{shares}  {unit}")
+        if key == "first_frame" and "floor" in medians:
+            print_button_peer_frames(peer_samples, medians["floor"][key], ours)
     for failure in PEER_FAILURES:
         print(f"  WARNING: a peer's run failed and was left out: {failure}")
     if not startup_only:

@@ -1,10 +1,11 @@
 # What every program carries and how it is installed: the version record and
 # the icon MAINICON as named ELF sections of the executable, and the install
-# rules for a program (desktop entry, AppStream metainfo, hicolor icon) and for
+# rules for a program (desktop entry, AppStream metainfo, hicolor icons) and for
 # a platform library.
 #
 #   swivlet_add_program_resources(<target>)
 #   swivlet_install_program(<target> ID <reverse-dns id> NAME <display name>
+#                           NAME_DE <the name in German menus>
 #                           SUMMARY <one line> SUMMARY_DE <the line in German>
 #                           KEYWORDS <word;...> KEYWORDS_DE <Wort;...>
 #                           DESCRIPTION <file of <p> paragraphs, English and xml:lang="de">
@@ -37,10 +38,19 @@ set(SWIVLET_FILE_DESCRIPTION_ANSI "\\xCA\\xEE\\xEC\\xEF\\xE8\\xEB\\xFF\\xF6\\xE8
 
 set(SWIVLET_RELEASE_DATE "2026-12-22")
 set(SWIVLET_DEVELOPER "The Swivlet developers")
-# The project's site, the domain of its maintainer address too. It publishes
-# the checkout's docs/ folder, so a screenshot's address is the site's
-# docs/<file> (resources_install_layout checks that the file exists).
-set(SWIVLET_HOMEPAGE "https://swivlet.example.org/")
+# The project's site, and its host the domain of the maintainer's address.
+# The site publishes the checkout's docs/ folder, so a screenshot's address is
+# the site's docs/<file> (resources_install_layout checks that the file
+# exists). Every address of the project is made from this one value; debian/
+# spells it out, and resources_homepage_in_one_place holds it to this value.
+set(SWIVLET_HOMEPAGE "https://swivlet.example.org/" CACHE STRING
+    "The project's site, ending in /. The default is a placeholder (an example.org \
+address): set the real site here, and in debian/control and debian/upstream/metadata, before a release.")
+if(NOT SWIVLET_HOMEPAGE MATCHES "^https?://([^/:]+)(:[0-9]+)?/(.*/)?$")
+    message(FATAL_ERROR "SWIVLET_HOMEPAGE '${SWIVLET_HOMEPAGE}' is not an http(s) address "
+                        "ending in /")
+endif()
+set(SWIVLET_HOMEPAGE_HOST "${CMAKE_MATCH_1}")
 set(SWIVLET_SCREENSHOT_BASE_URL "${SWIVLET_HOMEPAGE}docs/")
 set(SWIVLET_DOCS_DIR "${PROJECT_SOURCE_DIR}/docs")
 
@@ -49,18 +59,33 @@ set(SWIVLET_DOCS_DIR "${PROJECT_SOURCE_DIR}/docs")
 configure_file("${SWIVLET_RESOURCES_DIR}/version_record.cpp.in"
                "${SWIVLET_RESOURCES_BINARY_DIR}/version_record.cpp" @ONLY)
 
-# The committed .ico becomes a C++ array, so the build needs neither Python nor
-# an assembler; a changed icon re-runs the configure step.
+# The committed .ico files become C++ arrays, so the build needs neither Python
+# nor an assembler; a changed icon re-runs the configure step.
 set(SWIVLET_MAINICON_ICO "${SWIVLET_RESOURCES_DIR}/mainicon.ico")
 set(SWIVLET_MAINICON_PNG "${SWIVLET_RESOURCES_DIR}/mainicon.png")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${SWIVLET_MAINICON_ICO}")
-file(READ "${SWIVLET_MAINICON_ICO}" mainicon_hex HEX)
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," SWIVLET_MAINICON_BYTES "${mainicon_hex}")
-string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n"
-       SWIVLET_MAINICON_BYTES "${SWIVLET_MAINICON_BYTES}")
+set(SWIVLET_WINDOW_ICON_ICO "${SWIVLET_RESOURCES_DIR}/mainicon-window.ico")
+# The hicolor sizes installed, each from resources/icons/mainicon-<size>.png
+# but 32, which is the design's own mainicon.png.
+set(SWIVLET_ICON_SIZES 16 24 32 48 64 128 256)
+string(JOIN "," SWIVLET_ICON_SIZES_LIST ${SWIVLET_ICON_SIZES})
+set(SWIVLET_ICON_SVG "${SWIVLET_RESOURCES_DIR}/icons/mainicon.svg")
+
+# The bytes of `file` as a C array initializer, twelve to a line.
+function(swivlet_bytes_initializer file out)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+    file(READ "${file}" hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n"
+           bytes "${bytes}")
+    set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+swivlet_bytes_initializer("${SWIVLET_MAINICON_ICO}" SWIVLET_MAINICON_BYTES)
+swivlet_bytes_initializer("${SWIVLET_WINDOW_ICON_ICO}" SWIVLET_WINDOW_ICON_BYTES)
 configure_file("${SWIVLET_RESOURCES_DIR}/mainicon.cpp.in"
                "${SWIVLET_RESOURCES_BINARY_DIR}/mainicon.cpp" @ONLY)
-unset(mainicon_hex)
+unset(SWIVLET_MAINICON_BYTES)
+unset(SWIVLET_WINDOW_ICON_BYTES)
 
 add_library(program_resources OBJECT
     "${SWIVLET_RESOURCES_BINARY_DIR}/version_record.cpp"
@@ -98,7 +123,7 @@ endfunction()
 # to list and launch it: <id>.desktop, <id>.metainfo.xml and the icon <id>.png.
 # The desktop entry's path is the target's property SWIVLET_DESKTOP_ENTRY.
 function(swivlet_install_program target)
-    set(texts ID NAME SUMMARY SUMMARY_DE DESCRIPTION SCREENSHOT CAPTION CAPTION_DE)
+    set(texts ID NAME NAME_DE SUMMARY SUMMARY_DE DESCRIPTION SCREENSHOT CAPTION CAPTION_DE)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "${texts}" "KEYWORDS;KEYWORDS_DE")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "swivlet_install_program(${target}): unknown arguments "
@@ -149,6 +174,7 @@ function(swivlet_install_program target)
     set(keywords_xml "    ${keywords_xml}")
 
     swivlet_xml_escape(name_xml "${arg_NAME}")
+    swivlet_xml_escape(name_de_xml "${arg_NAME_DE}")
     swivlet_xml_escape(summary_xml "${arg_SUMMARY}")
     swivlet_xml_escape(summary_de_xml "${arg_SUMMARY_DE}")
     swivlet_xml_escape(caption_xml "${arg_CAPTION}")
@@ -173,9 +199,19 @@ function(swivlet_install_program target)
 
     install(FILES "${out}.desktop" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
     install(FILES "${out}.metainfo.xml" DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-    install(FILES "${SWIVLET_MAINICON_PNG}"
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/32x32/apps
-            RENAME "${arg_ID}.png")
+    foreach(size ${SWIVLET_ICON_SIZES})
+        if(size EQUAL 32)
+            set(png "${SWIVLET_MAINICON_PNG}")
+        else()
+            set(png "${SWIVLET_RESOURCES_DIR}/icons/mainicon-${size}.png")
+        endif()
+        install(FILES "${png}"
+                DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps
+                RENAME "${arg_ID}.png")
+    endforeach()
+    install(FILES "${SWIVLET_ICON_SVG}"
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
+            RENAME "${arg_ID}.svg")
 endfunction()
 
 # A layer of the platform library: the objects of <name>_objects go into

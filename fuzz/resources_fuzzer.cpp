@@ -79,9 +79,29 @@ bool SameIcon(const std::optional<resources::IconPixels>& a,
     return a->width == b->width && a->height == b->height && a->argb == b->argb;
 }
 
+// The sizes: there exactly when a largest image is, each whole and of its own
+// size, smallest first.
+void CheckIconSizes(ByteSpan ico) {
+    const auto sizes = resources::DecodeIconSizes(ico);
+    Check(sizes.has_value() == resources::DecodeIcon(ico).has_value());
+    if (!sizes) {
+        return;
+    }
+    for (std::size_t i = 0; i < sizes->size(); ++i) {
+        const resources::IconPixels& icon = (*sizes)[i];
+        Check(icon.argb.size() == static_cast<std::size_t>(icon.width) * icon.height);
+        if (i > 0) {
+            const resources::IconPixels& before = (*sizes)[i - 1];
+            Check(before.width * before.height <= icon.width * icon.height);
+            Check(before.width != icon.width || before.height != icon.height);
+        }
+    }
+}
+
 void CheckIcon(ByteSpan ico) {
     const auto icon = resources::DecodeIcon(ico);
     Check(SameIcon(icon, resources::DecodeIcon(ico)));
+    CheckIconSizes(ico);
     if (!icon) {
         return;
     }
@@ -178,7 +198,8 @@ void CheckVersionRecord(ByteSpan fixedSection, ByteSpan infoSection, ByteSpan an
 // The sections the programs carry, and one that every linked file has.
 constexpr std::array kSectionNames{
     resources::kMainIconSection,    resources::kVersionFixedSection, resources::kVersionInfoSection,
-    resources::kVersionAnsiSection, std::string_view(".text"),       std::string_view(""),
+    resources::kVersionAnsiSection, resources::kWindowIconSection,   std::string_view(".text"),
+    std::string_view(""),
 };
 
 void CheckElfFile(ByteSpan file) {
@@ -198,11 +219,30 @@ void CheckElfFile(ByteSpan file) {
     const auto& fixed = sections[1];
     const auto& info = sections[2];
     const auto& ansi = sections[3];
+    const auto& windowIcon = sections[4];
 
     const auto loadedIcon = resources::LoadMainIcon(path);
     Check(SameIcon(loadedIcon, icon ? resources::DecodeIcon(*icon) : std::nullopt));
     if (icon) {
         CheckIcon(*icon);
+    }
+    // The window's sizes, else MAINICON alone.
+    const auto windowIcons = resources::LoadWindowIcons(path);
+    const auto sizes = windowIcon ? resources::DecodeIconSizes(*windowIcon) : std::nullopt;
+    if (sizes) {
+        Check(windowIcons && windowIcons->size() == sizes->size());
+        for (std::size_t i = 0; windowIcons && i < std::min(windowIcons->size(), sizes->size());
+             ++i) {
+            Check(SameIcon((*windowIcons)[i], (*sizes)[i]));
+        }
+    } else if (loadedIcon) {
+        Check(windowIcons && windowIcons->size() == 1 &&
+              SameIcon(windowIcons->front(), loadedIcon));
+    } else {
+        Check(!windowIcons);
+    }
+    if (windowIcon) {
+        CheckIcon(*windowIcon);
     }
     const auto record = resources::LoadVersionRecord(path);
     if (fixed && info && ansi) {

@@ -95,19 +95,120 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def encode_png(palette_chars, transparent, rows):
+def design_pixels(palette_chars, transparent, rows):
+    """The map as (red, green, blue, alpha) tuples, top row first."""
     colour = dict(zip(palette_chars, STANDARD_PALETTE))
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)  # filter type None
-        for char in row:
-            if char == transparent:
-                raw += b"\0\0\0\0"
+    return [[(0, 0, 0, 0) if char == transparent
+             else ((colour[char] >> 16) & 0xFF, (colour[char] >> 8) & 0xFF, colour[char] & 0xFF, 255)
+             for char in row] for row in rows]
+
+
+def scale(pixels, size):
+    """The picture at size x size, each new pixel the exact area average of
+    the design's pixels it covers (alpha-weighted), as an ideal renderer of
+    the SVG of squares draws it. Multiples of 32 repeat every pixel; integer
+    arithmetic keeps the output the same on every machine."""
+    # In units of 1 / (32 * size) of the picture's side, a design pixel is
+    # `size` wide and a new pixel SIZE wide.
+    spans = []
+    for out in range(size):
+        begin, end = out * SIZE, (out + 1) * SIZE
+        spans.append([(i, min(end, (i + 1) * size) - max(begin, i * size))
+                      for i in range(begin // size, (end - 1) // size + 1)])
+    total = SIZE * SIZE
+    picture = []
+    for y_spans in spans:
+        row = []
+        for x_spans in spans:
+            alpha = red = green = blue = 0
+            for y, height in y_spans:
+                for x, width in x_spans:
+                    r, g, b, a = pixels[y][x]
+                    weight = width * height * a
+                    alpha += weight
+                    red += weight * r
+                    green += weight * g
+                    blue += weight * b
+            if alpha == 0:
+                row.append((0, 0, 0, 0))
             else:
-                raw += colour[char].to_bytes(3, "big") + b"\xff"
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
+                row.append(tuple((c + alpha // 2) // alpha for c in (red, green, blue))
+                           + ((alpha + total // 2) // total,))
+        picture.append(row)
+    return picture
+
+
+def encode_png(pixels):
+    size = len(pixels)
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # filter type None
+        for pixel in row:
+            raw += bytes(pixel) if pixel[3] else b"\0\0\0\0"
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
             + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+
+
+def encode_window_icons(pictures):
+    """An .ico of one 32-bit DIB (straight alpha, with its AND mask) per
+    picture, smallest first: the window's icons, which the program hands to
+    the window manager as they are, without decoding a compressed image."""
+    images = []
+    for pixels in pictures:
+        size = len(pixels)
+        and_stride = (size + 31) // 32 * 4
+        colour = bytearray()
+        mask = bytearray()
+        for row in reversed(pixels):  # a DIB stores its bottom row first
+            for r, g, b, a in row:
+                colour += bytes((b, g, r, a)) if a else b"\0\0\0\0"
+            bits = 0
+            for pixel in row:
+                bits = (bits << 1) | (pixel[3] == 0)
+            mask += bits.to_bytes((size + 7) // 8, "big").ljust(and_stride, b"\0")
+        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
+                             len(colour) + len(mask), 0, 0, 0, 0)
+        images.append((size, header + bytes(colour) + bytes(mask)))
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    entries = b""
+    for size, image in images:
+        side = size if size < 256 else 0  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return directory + entries + b"".join(image for _, image in images)
+
+
+def encode_svg(palette_chars, transparent, rows):
+    """The design as squares on its 32 x 32 grid, each row's runs of a colour
+    one rectangle, in palette order: it scales crisply to any size, and plain
+    rectangles, each with its own fill, read the same in every renderer."""
+    colour = dict(zip(palette_chars, STANDARD_PALETTE))
+    runs = {}
+    for y, row in enumerate(rows):
+        x = 0
+        while x < SIZE:
+            char = row[x]
+            end = x
+            while end < SIZE and row[end] == char:
+                end += 1
+            if char != transparent:
+                runs.setdefault(char, []).append(
+                    f'  <rect x="{x}" y="{y}" width="{end - x}" height="1" '
+                    f'fill="#{colour[char]:06X}"/>')
+            x = end
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+             f'viewBox="0 0 {SIZE} {SIZE}" shape-rendering="crispEdges">']
+    for char in palette_chars:  # palette order, so the file is the same every time
+        lines += runs.get(char, [])
+    lines.append("</svg>")
+    return ("\n".join(lines) + "\n").encode()
+
+
+# The sizes of the hicolor theme the programs install, and the window's icons.
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def main():
@@ -122,16 +223,27 @@ def main():
     except (OSError, MapError) as error:
         print(f"{arguments.map}: {error}", file=sys.stderr)
         return 2
+    pixels = design_pixels(*picture)
+    pictures = {size: scale(pixels, size) for size in ICON_SIZES}
+    # The 32 x 32 image is the design itself.
+    assert pictures[SIZE] == pixels
+    here = arguments.map.parent
     outputs = {
         arguments.map.with_suffix(".ico"): encode_ico(*picture),
-        arguments.map.with_suffix(".png"): encode_png(*picture),
+        arguments.map.with_suffix(".png"): encode_png(pixels),
+        here / "mainicon-window.ico": encode_window_icons(pictures.values()),
+        here / "icons" / "mainicon.svg": encode_svg(*picture),
     }
+    for size, scaled in pictures.items():
+        if size != SIZE:
+            outputs[here / "icons" / f"mainicon-{size}.png"] = encode_png(scaled)
     stale = []
     for path, data in outputs.items():
         if arguments.check:
             if not path.is_file() or path.read_bytes() != data:
                 stale.append(path)
         else:
+            path.parent.mkdir(exist_ok=True)
             path.write_bytes(data)
     for path in stale:
         print(f"{path} does not match {arguments.map}: run {Path(__file__).name}",

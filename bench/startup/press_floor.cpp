@@ -1,7 +1,8 @@
 // The floor for the press benchmark: the least a program must do to behave
 // like Swivlet on an X server. It connects, maps a window of Swivlet's client
 // size, erases what is exposed, and on every press draws the 2 x 2 marker and
-// a label turned by a random angle in a face it made once at start.
+// a label turned by a random angle in a face it made once, right after its
+// first frame: the first frame holds no text, so it waits for no font.
 
 #include <cairo-xcb.h>
 #include <cairo.h>
@@ -82,7 +83,7 @@ int main() {
         std::fprintf(stderr, "press_floor: cannot open the X display\n");
         return 1;
     }
-    cairo_scaled_font_t* font = MakeFont();
+    cairo_scaled_font_t* font = nullptr;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
@@ -105,12 +106,18 @@ int main() {
             Erase(surface, *reinterpret_cast<xcb_expose_event_t*>(event));
         } else if (type == XCB_BUTTON_PRESS) {
             const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+            if (!font) {
+                font = MakeFont();
+            }
             DrawPress(surface, font, press->event_x, press->event_y,
                       static_cast<int>(random() % 3600));
         }
         std::free(event);
         cairo_surface_flush(surface);
         xcb_flush(c);
+        if (!font && type == XCB_EXPOSE) {
+            font = MakeFont();
+        }
     }
     cairo_surface_destroy(surface);
     cairo_scaled_font_destroy(font);

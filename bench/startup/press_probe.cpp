@@ -6,6 +6,8 @@
 //
 //   press_probe label PROGRAM    exec -> first frame, and exec -> first label
 //                                for a press 20 ms after the first frame
+//   press_probe frame PROGRAM    exec -> first frame alone, for a program
+//                                that draws no label (Capsotta)
 //   press_probe session PROGRAM  the first press after 1 s idle, 200 paced
 //                                presses (median) and, after 5,000 more, a flood
 //                                of 2,000 (wall and the program's CPU time, per
@@ -25,6 +27,10 @@
 //   --drop-caches    the page cache is dropped right before the exec, after the
 //                    probe itself has loaded, so the program's libraries and
 //                    fonts are read from the disk (needs root)
+//   --ink L,T,W,H    the first frame also holds ink (a caption, say) in this
+//                    rectangle of the window's client area; may be repeated,
+//                    so that a frame of buttons counts only with every
+//                    caption drawn, not with the background alone
 // The program gets the probe's environment (HOME, XDG_*) as it is.
 
 #include <algorithm>
@@ -78,6 +84,7 @@ struct Geometry {
 struct StartOptions {
     std::vector<int> cpus; // empty: wherever the probe may run
     bool dropCaches = false;
+    std::vector<Geometry> ink; // rectangles that must hold ink in the first frame
 };
 
 void DropPageCache() {
@@ -165,7 +172,8 @@ public:
     pid_t Pid() const { return pid_; }
     const Geometry& Window() const { return window_; }
 
-    // Waits for the top-level window to map and its centre to show the background.
+    // Waits for the top-level window to map, its centre to show the background
+    // and each of the ink rectangles to hold ink.
     Clock::time_point WaitForFirstFrame() {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (window_id_ == XCB_NONE) {
@@ -174,7 +182,7 @@ public:
             }
             PollMap();
         }
-        while (Pixel(window_.width / 2, window_.height / 2) != kBackground) {
+        while (Pixel(window_.width / 2, window_.height / 2) != kBackground || !InkEverywhere()) {
             if (Clock::now() > deadline) {
                 Fail("no first frame within 10 s");
             }
@@ -318,6 +326,25 @@ private:
             nullptr));
     }
 
+    // Every rectangle of --ink holds at least kLabelInk dark pixels.
+    bool InkEverywhere() {
+        for (const Geometry& r : start_.ink) {
+            auto reply = Image(r.x, r.y, r.width, r.height);
+            if (!reply) {
+                return false;
+            }
+            const uint8_t* p = xcb_get_image_data(reply.get());
+            int dark = 0;
+            for (int i = 0; i < r.width * r.height; ++i) {
+                dark += p[4 * i + 1] < 0xa0 ? 1 : 0;
+            }
+            if (dark < kLabelInk) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     unsigned Pixel(int x, int y) {
         auto reply = Image(x, y, 1, 1);
         if (!reply) {
@@ -402,6 +429,13 @@ void Label(char* program, const StartOptions& options) {
     // The wait is the user's, not the program's: it is left out.
     std::printf("first_frame %lld\nfirst_label %lld\n", Us(frame - start),
                 Us(frame - start) + Us(label - pressed));
+}
+
+void Frame(char* program, const StartOptions& options) {
+    Probe probe(options);
+    const auto start = probe.Start(program);
+    const auto frame = probe.WaitForFirstFrame();
+    std::printf("first_frame %lld\n", Us(frame - start));
 }
 
 // The CPU time all of a process's threads have run, in nanoseconds: the first
@@ -554,6 +588,18 @@ void Hint(char* program, const StartOptions& options) {
 
 } // namespace
 
+// "L,T,W,H" with a width and height of at least 1.
+Geometry ParseRectangle(const std::string& text) {
+    Geometry r;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%d,%d%n", &r.x, &r.y, &r.width, &r.height, &used) != 4 ||
+        used != static_cast<int>(text.size()) || r.x < 0 || r.y < 0 || r.width < 1 ||
+        r.height < 1 || r.width > 4096 || r.height > 4096) {
+        Fail("--ink takes a rectangle LEFT,TOP,WIDTH,HEIGHT such as 128,91,55,14");
+    }
+    return r;
+}
+
 std::vector<int> ParseCpus(const std::string& list) {
     std::vector<int> cpus;
     std::size_t at = 0;
@@ -580,19 +626,23 @@ int main(int argc, char** argv) {
             options.dropCaches = true;
         } else if (option == "--cpus" && arg + 1 < argc) {
             options.cpus = ParseCpus(argv[++arg]);
+        } else if (option == "--ink" && arg + 1 < argc) {
+            options.ink.push_back(ParseRectangle(argv[++arg]));
         } else {
             Fail("unknown option");
         }
     }
     if (argc - arg != 2) {
         std::fprintf(stderr, "usage: press_probe [--cpus N,M,...] [--drop-caches] "
-                             "label|session|memory|hint PROGRAM\n");
+                             "[--ink L,T,W,H]... label|frame|session|memory|hint PROGRAM\n");
         return 2;
     }
     const std::string mode = argv[arg];
     char* program = argv[arg + 1];
     if (mode == "label") {
         Label(program, options);
+    } else if (mode == "frame") {
+        Frame(program, options);
     } else if (mode == "session") {
         Session(program, options);
     } else if (mode == "memory") {

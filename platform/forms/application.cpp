@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,7 +209,31 @@ void TApplication::MakeNextFont() {
     if (fontPreload_) {
         fontPreload_->FontsMade();
     }
-    RunAfterFirstFrameStep();
+    firstFrameTimer_.Start(*backend_, 0, [this] {
+        ShowEveryIconSize();
+        firstFrameTimer_.Start(*backend_, 0, [this] { RunAfterFirstFrameStep(); });
+    });
+}
+
+void TApplication::ShowEveryIconSize() {
+    forms::BackendWindow* window = mainForm_ ? mainForm_->NativeWindow() : nullptr;
+    if (!window) {
+        return;
+    }
+    forms::RunGuarded([&] {
+        const std::vector<forms::IconImage> sizes = forms::LoadWindowIcons();
+        // Smallest first: a window system that cannot take them all (an X
+        // server without BIG-REQUESTS takes no 256 x 256 image) gets the
+        // sizes it can.
+        for (std::span<const forms::IconImage> offered(sizes); !offered.empty();
+             offered = offered.first(offered.size() - 1)) {
+            try {
+                window->SetIcons(offered);
+                return;
+            } catch (const std::invalid_argument&) {
+            }
+        }
+    });
 }
 
 void TApplication::RunAfterFirstFrameStep() {
@@ -227,6 +254,8 @@ void TApplication::ShowMainForm() {
             std::make_unique<gdi::FontPreload>(FirstFontsOf(*mainForm_, GetBackend().ScreenDpi()));
     }
     if (forms::BackendWindow* window = mainForm_->NativeWindow()) {
+        // MAINICON alone before the window maps; its other sizes, some
+        // 360 KiB to read and send, wait until the first frame is out.
         if (const std::optional<forms::IconImage> icon = forms::LoadMainIcon()) {
             window->SetIcon(*icon);
         }

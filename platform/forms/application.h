@@ -93,8 +93,10 @@ protected:
 private:
     void ShowMainForm();
     // After the main form's first frame, from the loop: the fonts made ahead
-    // one per turn, then the installed after-first-frame step.
+    // one per turn, then the window's icon in every size, then the installed
+    // after-first-frame step.
     void MakeNextFont();
+    void ShowEveryIconSize();
     void RunAfterFirstFrameStep();
 
     std::unique_ptr<forms::Backend> backend_;

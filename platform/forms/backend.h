@@ -34,8 +34,9 @@
 // Misuse raises the same on every backend:
 //  - CreateWindow of a Child whose parent is null or a window of another
 //    backend throws std::invalid_argument, and makes nothing.
-//  - SetIcon with an icon that CheckIcon refuses, or that the window system
-//    cannot take, throws std::invalid_argument and leaves the icon as it was.
+//  - SetIcons with a size that CheckIcon refuses, or one that the window
+//    system cannot take, throws std::invalid_argument and leaves the icon as
+//    it was.
 //  - BackendError is the window system's failure, never the caller's: it
 //    cannot be reached, it went away, or it gave no window or context.
 // One contract suite (tests/backend_contract) holds every backend to this;
@@ -51,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -121,8 +123,8 @@ public:
     virtual void ScreenDpiChanged() {}
 };
 
-// A window's icon: 32-bit ARGB pixels, row by row. An empty one (0 by 0)
-// takes the icon away.
+// One size of a window's icon: 32-bit ARGB pixels, row by row. An empty one
+// (0 by 0) stands for no picture.
 struct IconImage {
     int width = 0;
     int height = 0;
@@ -132,6 +134,8 @@ struct IconImage {
 // Throws std::invalid_argument unless icon has a size of at least 0 by 0
 // and exactly width * height pixels.
 void CheckIcon(const IconImage& icon);
+// CheckIcon of every size.
+void CheckIcons(std::span<const IconImage> sizes);
 
 // The frame around a top-level window's client area when the window system
 // does not tell it (no window manager, or one that does not say): left, top,
@@ -159,7 +163,11 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual void SetTitle(std::string_view utf8) = 0;
-    virtual void SetIcon(const IconImage& icon) = 0;
+    // The icon in every size it comes in, for the window system to pick
+    // from; empty sizes are left out, and none at all takes the icon away.
+    // Throws std::invalid_argument for a malformed size, changing nothing.
+    virtual void SetIcons(std::span<const IconImage> sizes) = 0;
+    void SetIcon(const IconImage& icon) { SetIcons({&icon, 1}); }
     virtual void SetBounds(const RECT& bounds) = 0; // same meaning as WindowParams::bounds
     virtual SIZE ClientSize() const = 0;
     // The frame around the client area of a top-level window (the class

@@ -11,6 +11,7 @@
 #include "forms/colors.h"
 #include "forms/component.h"
 #include "forms/font.h"
+#include "forms/scaled_value.h"
 #include "runtime/text.h"
 
 class TWinControl;
@@ -65,6 +66,9 @@ public:
     // Is the control shown: visible itself and in a showing parent?
     bool Showing() const;
 
+    // What forms::ScaleForm remembers of the control's bounds and own font.
+    forms::ScaledMetrics& ScaleMemory() { return scaleMemory_; }
+
 protected:
     // Hooks for derived classes, called after the value changed.
     virtual void BoundsChanged() {}
@@ -94,4 +98,5 @@ private:
     TFont font_;
     bool parentFont_ = true;
     bool followingParent_ = false; // the font change comes from the parent
+    forms::ScaledMetrics scaleMemory_;
 };

@@ -3,6 +3,7 @@
 #include "forms/application.h"
 #include "forms/frame_rule.h"
 #include "forms/handler_guard.h"
+#include "forms/hint_controller.h"
 #include "forms/input.h"
 #include "forms/screen_scaling.h"
 #include "runtime/text.h"
@@ -179,6 +180,11 @@ void TCustomForm::ActivationChanged(bool active) {
         return;
     }
     active_ = active;
+    if (!active) {
+        if (forms::HintController* hints = Hints()) {
+            hints->Deactivated(*this);
+        }
+    }
     if (forms::ControlObserver* observer = Observer()) {
         observer->ActivationChanged(*this);
     }

@@ -1,6 +1,7 @@
 #include "forms/handler_guard.h"
 
 #include "forms/backend.h"
+#include "runtime/visible_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,23 +11,12 @@
 
 namespace forms {
 
-namespace {
-
-// One line: line breaks inside the message would split it.
-std::string OneLine(std::string_view message) {
-    std::string line(message);
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return line;
-}
-
-} // namespace
-
 void ReportError(std::string_view message) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, OneLine(message).c_str());
+    // Messages carry outside text (DISPLAY, SWIVLET_BACKEND, what a server
+    // said) and the name the program was started by: their control
+    // characters are written out, which also keeps the message one line.
+    std::fprintf(stderr, "%s: %s\n", runtime::VisibleText(program_invocation_short_name).c_str(),
+                 runtime::VisibleText(message).c_str());
     std::fflush(stderr);
 }
 

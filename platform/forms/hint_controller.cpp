@@ -44,6 +44,12 @@ void HintController::Cancel() {
     HideHint();
 }
 
+void HintController::Deactivated(const TWinControl& form) {
+    if (Concerns(form)) {
+        HideHint();
+    }
+}
+
 void HintController::Forget(const TWinControl& control) {
     if (!Concerns(control)) {
         return;

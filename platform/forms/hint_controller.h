@@ -7,7 +7,8 @@
 // again), the hint shows: the text the control holds at that moment, near
 // the pointer. It stays while the pointer moves over the control, and goes
 // when the pointer leaves it, a pointer button or a key is pressed anywhere,
-// the control is hidden, loses its window or ends, or after kHintHidePauseMs.
+// the control is hidden, loses its window or ends, its form stops being the
+// active window, or after kHintHidePauseMs.
 // After that the next move over a control starts a new rest, also over the
 // same control. Moving from one control straight onto another hides the
 // first hint; the second shows after a rest of its own. No rest starts while
@@ -43,6 +44,9 @@ public:
     void PointerLeft(const TWinControl& control);
     // A press of a pointer button or a key: the hint goes, no rest runs.
     void Cancel();
+    // form stopped being the active window: a hint of a control on it, or a
+    // rest over one, goes, as a native tooltip goes with its window's focus.
+    void Deactivated(const TWinControl& form);
     // control is hidden, loses its window or ends: what concerns it or a
     // control inside it goes, and the controller forgets it.
     void Forget(const TWinControl& control);

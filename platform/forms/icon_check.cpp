@@ -21,4 +21,10 @@ void CheckIcon(const IconImage& icon) {
     }
 }
 
+void CheckIcons(std::span<const IconImage> sizes) {
+    for (const IconImage& icon : sizes) {
+        CheckIcon(icon);
+    }
+}
+
 } // namespace forms

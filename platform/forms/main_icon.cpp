@@ -14,4 +14,14 @@ std::optional<IconImage> LoadMainIcon() {
     return IconImage{pixels->width, pixels->height, std::move(pixels->argb)};
 }
 
+std::vector<IconImage> LoadWindowIcons() {
+    std::vector<IconImage> sizes;
+    if (auto pixels = resources::LoadWindowIcons()) {
+        for (resources::IconPixels& size : *pixels) {
+            sizes.push_back({size.width, size.height, std::move(size.argb)});
+        }
+    }
+    return sizes;
+}
+
 } // namespace forms

@@ -4,10 +4,15 @@
 #include "forms/backend.h"
 
 #include <optional>
+#include <vector>
 
 namespace forms {
 
-// The running program's main icon, or nothing when it carries none.
+// The running program's main icon, MAINICON, or nothing when it carries none.
 std::optional<IconImage> LoadMainIcon();
+
+// The running program's window icon in every size it carries, smallest
+// first; empty when it carries none.
+std::vector<IconImage> LoadWindowIcons();
 
 } // namespace forms

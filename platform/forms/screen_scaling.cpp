@@ -7,14 +7,21 @@ namespace forms {
 
 namespace {
 
+void ScaleOwnFont(TControl& control, int screenDpi, int designDpi) {
+    TFont& font = *control.GetFont();
+    font.SetPixelsPerInch(screenDpi);
+    font.SetHeight(control.ScaleMemory().fontHeight.Scale(font.GetHeight(), designDpi, screenDpi));
+}
+
 void ScaleControl(TControl& control, int screenDpi, int designDpi) {
-    control.SetBounds(MulDiv(control.GetLeft(), screenDpi, designDpi),
-                      MulDiv(control.GetTop(), screenDpi, designDpi),
-                      MulDiv(control.GetWidth(), screenDpi, designDpi),
-                      MulDiv(control.GetHeight(), screenDpi, designDpi));
+    ScaledMetrics& memory = control.ScaleMemory();
+    control.SetBounds(memory.left.Scale(control.GetLeft(), designDpi, screenDpi),
+                      memory.top.Scale(control.GetTop(), designDpi, screenDpi),
+                      memory.width.Scale(control.GetWidth(), designDpi, screenDpi),
+                      memory.height.Scale(control.GetHeight(), designDpi, screenDpi));
     // A font that follows the parent's is scaled with the parent's.
     if (!control.GetParentFont()) {
-        ScaleFont(*control.GetFont(), screenDpi, designDpi);
+        ScaleOwnFont(control, screenDpi, designDpi);
     }
 }
 
@@ -31,9 +38,11 @@ void ScaleChildren(const TWinControl& parent, int screenDpi, int designDpi) {
 } // namespace
 
 void ScaleForm(TCustomForm& form, int screenDpi, int designDpi) {
-    ScaleFont(*form.GetFont(), screenDpi, designDpi);
-    form.SetBounds(form.GetLeft(), form.GetTop(), MulDiv(form.GetWidth(), screenDpi, designDpi),
-                   MulDiv(form.GetHeight(), screenDpi, designDpi));
+    ScaleOwnFont(form, screenDpi, designDpi);
+    ScaledMetrics& memory = form.ScaleMemory();
+    form.SetBounds(form.GetLeft(), form.GetTop(),
+                   memory.width.Scale(form.GetWidth(), designDpi, screenDpi),
+                   memory.height.Scale(form.GetHeight(), designDpi, screenDpi));
     ScaleChildren(form, screenDpi, designDpi);
 }
 

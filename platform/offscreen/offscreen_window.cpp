@@ -35,9 +35,14 @@ void OffscreenWindow::Show() {
     }
 }
 
-void OffscreenWindow::SetIcon(const forms::IconImage& icon) {
-    forms::CheckIcon(icon);
-    icon_ = icon;
+void OffscreenWindow::SetIcons(std::span<const forms::IconImage> sizes) {
+    forms::CheckIcons(sizes);
+    icons_.clear();
+    for (const forms::IconImage& icon : sizes) {
+        if (!icon.argb.empty()) {
+            icons_.push_back(icon);
+        }
+    }
 }
 
 void OffscreenWindow::SetBounds(const RECT& bounds) {

@@ -27,7 +27,7 @@ public:
     void Show() override;
     void Hide() override { shown_ = false; }
     void SetTitle(std::string_view utf8) override { title_ = utf8; }
-    void SetIcon(const forms::IconImage& icon) override;
+    void SetIcons(std::span<const forms::IconImage> sizes) override;
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return clientSize_; }
     RECT Frame() const override;
@@ -40,7 +40,8 @@ public:
     // The parent window (Child only); null once the parent is gone.
     OffscreenWindow* Parent() const;
     const std::string& Title() const { return title_; }
-    const std::optional<forms::IconImage>& Icon() const { return icon_; }
+    // The icon's sizes as given, empty ones left out.
+    const std::vector<forms::IconImage>& Icons() const { return icons_; }
     bool IsShown() const { return shown_; }
     // Shown, and so are the windows it lies in.
     bool IsViewable() const;
@@ -65,7 +66,7 @@ private:
     RECT bounds_;
     SIZE clientSize_{0, 0};
     std::string title_;
-    std::optional<forms::IconImage> icon_;
+    std::vector<forms::IconImage> icons_;
     bool shown_ = false;
     forms::WindowListener* listener_;
     HDC dc_{};

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <tuple>
+#include <utility>
 
 namespace resources {
 namespace {
@@ -203,12 +205,32 @@ bool HasAlphaChannel(const DibLayout& dib) {
     return false;
 }
 
+// A 32-bit image with alpha holds the pixels as they are wanted, blue first:
+// one pass of whole rows, as the window's icons are decoded at every start.
+IconPixels CopyAlphaPixels(const DibLayout& dib) {
+    IconPixels pixels{dib.width, dib.height, {}};
+    const auto width = static_cast<std::size_t>(dib.width);
+    pixels.argb.resize(width * static_cast<std::size_t>(dib.height));
+    std::uint32_t* out = pixels.argb.data();
+    for (int y = 0; y < dib.height; ++y) {
+        const std::uint8_t* in =
+            dib.colour.data() + static_cast<std::size_t>(dib.height - 1 - y) * dib.colourStride;
+        for (std::size_t x = 0; x < width; ++x, in += 4) {
+            *out++ = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 | std::uint32_t{in[2]} << 16 |
+                     std::uint32_t{in[3]} << 24;
+        }
+    }
+    return pixels;
+}
+
 std::optional<IconPixels> DecodeDib(ByteSpan image) {
     const auto dib = ReadDibLayout(image);
     if (!dib) {
         return std::nullopt;
     }
-    const bool alphaChannel = HasAlphaChannel(*dib);
+    if (HasAlphaChannel(*dib)) {
+        return CopyAlphaPixels(*dib);
+    }
     IconPixels pixels{dib->width, dib->height, {}};
     pixels.argb.reserve(static_cast<std::size_t>(dib->width) * dib->height);
     for (int y = 0; y < dib->height; ++y) {
@@ -218,9 +240,7 @@ std::optional<IconPixels> DecodeDib(ByteSpan image) {
             if (!colour) {
                 return std::nullopt;
             }
-            if (alphaChannel) {
-                pixels.argb.push_back(*colour);
-            } else if (MaskedOut(*dib, x, storedRow)) {
+            if (MaskedOut(*dib, x, storedRow)) {
                 pixels.argb.push_back(0);
             } else {
                 pixels.argb.push_back(0xFF000000u | (*colour & 0x00FFFFFFu));
@@ -250,6 +270,36 @@ std::optional<IconPixels> DecodeIcon(std::span<const std::uint8_t> ico) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<IconPixels>> DecodeIconSizes(std::span<const std::uint8_t> ico) {
+    auto entries = ReadDirectory(ico);
+    if (!entries) {
+        return std::nullopt;
+    }
+    // Deepest first, so that the first image to decode at a size is the one kept.
+    std::ranges::stable_sort(*entries, std::ranges::greater{}, &DirectoryEntry::bitCount);
+    std::vector<IconPixels> sizes;
+    for (const DirectoryEntry& entry : *entries) {
+        if (IsPng(entry.image)) {
+            continue;
+        }
+        auto pixels = DecodeDib(entry.image);
+        // The directory's size may disagree with the image's own: the image rules.
+        const auto sameSize = [&](const IconPixels& kept) {
+            return kept.width == pixels->width && kept.height == pixels->height;
+        };
+        if (pixels && std::ranges::none_of(sizes, sameSize)) {
+            sizes.push_back(std::move(*pixels));
+        }
+    }
+    if (sizes.empty()) {
+        return std::nullopt;
+    }
+    std::ranges::stable_sort(sizes, std::less{}, [](const IconPixels& icon) {
+        return std::tuple(icon.width * icon.height, icon.width);
+    });
+    return sizes;
 }
 
 } // namespace resources

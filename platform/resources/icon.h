@@ -2,10 +2,9 @@
 // Icons in the .ico format, decoded to pixels for the window system.
 //
 // Supported: images stored as uncompressed DIBs of 1, 4, 8, 24 or 32 bits per
-// pixel, each with its AND mask; PNG-compressed images are skipped. Of several
-// images the largest that decodes is chosen, at equal size the deepest.
-// Malformed data (bad header, image or palette outside the file, sizes beyond
-// 256 pixels, a colour index past the palette) gives nullopt.
+// pixel, each with its AND mask; PNG-compressed images are skipped. Malformed
+// data (bad header, image or palette outside the file, sizes beyond 256
+// pixels, a colour index past the palette) gives nullopt.
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +21,12 @@ struct IconPixels {
     std::vector<std::uint32_t> argb;
 };
 
+// The largest image that decodes, at equal size the deepest.
 std::optional<IconPixels> DecodeIcon(std::span<const std::uint8_t> ico);
+
+// Every size the icon holds, smallest first: of each size the deepest image
+// that decodes. Images that do not decode are left out; nullopt when the
+// directory is malformed or no image decodes.
+std::optional<std::vector<IconPixels>> DecodeIconSizes(std::span<const std::uint8_t> ico);
 
 } // namespace resources

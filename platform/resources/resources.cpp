@@ -1,5 +1,7 @@
 #include "resources/resources.h"
 
+#include <utility>
+
 namespace resources {
 
 std::optional<IconPixels> LoadMainIcon() {
@@ -12,6 +14,24 @@ std::optional<IconPixels> LoadMainIcon(const std::filesystem::path& executable) 
         return std::nullopt;
     }
     return DecodeIcon(*ico);
+}
+
+std::optional<std::vector<IconPixels>> LoadWindowIcons() {
+    return LoadWindowIcons(kOwnExecutable);
+}
+
+std::optional<std::vector<IconPixels>> LoadWindowIcons(const std::filesystem::path& executable) {
+    if (const auto ico = ReadElfSection(executable, kWindowIconSection)) {
+        if (auto sizes = DecodeIconSizes(*ico)) {
+            return sizes;
+        }
+    }
+    if (auto icon = LoadMainIcon(executable)) {
+        std::vector<IconPixels> sizes;
+        sizes.push_back(std::move(*icon));
+        return sizes;
+    }
+    return std::nullopt;
 }
 
 std::optional<VersionRecord> LoadVersionRecord() {

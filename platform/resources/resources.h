@@ -1,6 +1,7 @@
 #pragma once
 // The resources a program carries in its own executable, each in a named ELF
-// section: the version record and the application icon MAINICON.
+// section: the version record, the application icon MAINICON and the window's
+// icon in every size.
 
 #include "resources/elf_section.h"
 #include "resources/icon.h"
@@ -9,15 +10,23 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace resources {
 
 inline constexpr std::string_view kMainIconSection = ".mainicon";
+inline constexpr std::string_view kWindowIconSection = ".windowicon";
 
 // MAINICON of the running program, decoded; nullopt if the program carries
 // none or it is malformed.
 std::optional<IconPixels> LoadMainIcon();
 std::optional<IconPixels> LoadMainIcon(const std::filesystem::path& executable);
+
+// The sizes the running program's windows show it by, smallest first: those
+// of .windowicon, or MAINICON alone for a program that carries no other;
+// nullopt if it carries neither or both are malformed.
+std::optional<std::vector<IconPixels>> LoadWindowIcons();
+std::optional<std::vector<IconPixels>> LoadWindowIcons(const std::filesystem::path& executable);
 
 // The version record of the running program; nullopt if a section is missing
 // or malformed.

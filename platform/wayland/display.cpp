@@ -71,6 +71,15 @@ wl_display* ConnectWithin(std::chrono::milliseconds patience) {
     return socket ? wl_display_connect_to_fd(socket.Release()) : nullptr;
 }
 
+// What keeps libwayland from finding the socket at all, if anything.
+std::string WhyNoSocket() {
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    const bool named =
+        (handed && *handed) ||
+        forms::WaylandSocketPath(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    return named ? "" : ": XDG_RUNTIME_DIR is not set";
+}
+
 void SyncDone(void* data, wl_callback*, std::uint32_t) {
     *static_cast<bool*>(data) = true;
 }
@@ -91,7 +100,8 @@ Display::Display() : name_(DisplayName()) {
     const auto deadline = std::chrono::steady_clock::now() + forms::kWaylandAnswerPatience;
     display_.reset(ConnectWithin(forms::kWaylandAnswerPatience));
     if (!display_) {
-        throw forms::BackendError("cannot connect to Wayland display \"" + name_ + "\"");
+        throw forms::BackendError("cannot connect to Wayland display \"" + name_ + "\"" +
+                                  WhyNoSocket());
     }
     bufferQueue_.reset(wl_display_create_queue(Get()));
     if (!bufferQueue_) {

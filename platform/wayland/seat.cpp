@@ -1,6 +1,7 @@
 #include "wayland/seat.h"
 
 #include "forms/key_translation.h"
+#include "runtime/visible_text.h"
 #include "wayland/bounds.h"
 #include "wayland/wayland_window.h"
 
@@ -41,7 +42,7 @@ int CursorSize() {
         std::fprintf(stderr,
                      "Wayland backend: XCURSOR_SIZE=\"%s\" is no size in pixels; the cursor "
                      "is %d pixels\n",
-                     text, kDefaultCursorSize);
+                     runtime::VisibleText(text).c_str(), kDefaultCursorSize);
         return kDefaultCursorSize;
     }
     return size;

@@ -1,5 +1,6 @@
 #include "wayland/toplevel_role.h"
 
+#include "runtime/visible_text.h"
 #include "wayland/proxy.h"
 
 #include <algorithm>
@@ -197,7 +198,8 @@ std::unique_ptr<DecorContext, DecorContextRelease> LoadLibdecor(std::string& why
 }
 
 void LibdecorError(libdecor*, libdecor_error, const char* message) {
-    std::fprintf(stderr, "Wayland backend: window decorations: %s\n", message);
+    std::fprintf(stderr, "Wayland backend: window decorations: %s\n",
+                 runtime::VisibleText(message ? message : "").c_str());
 }
 
 // The session's libdecor, loaded and connected at the first call; null,
@@ -218,7 +220,8 @@ DecorContext* SessionDecor(Session& session) {
     }
     if (!decor) {
         session.decorUnavailable = true;
-        std::fprintf(stderr, "Wayland backend: windows have no title bar: %s\n", whyNot.c_str());
+        std::fprintf(stderr, "Wayland backend: windows have no title bar: %s\n",
+                     runtime::VisibleText(whyNot).c_str());
         return nullptr;
     }
     session.decor = std::move(decor);

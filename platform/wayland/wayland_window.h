@@ -54,7 +54,8 @@ public:
     void SetTitle(std::string_view utf8) override;
     // The compositor takes the icon from the desktop entry the app id names;
     // a malformed one is still the caller's fault.
-    void SetIcon(const forms::IconImage& icon) override { forms::CheckIcon(icon); }
+    // No window icon protocol here: the desktop entry's Icon= names it.
+    void SetIcons(std::span<const forms::IconImage> sizes) override { forms::CheckIcons(sizes); }
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return clientSize_; }
     // The compositor frames the window and tells no client how; the class

@@ -7,8 +7,12 @@
 #include <cairo.h>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <span>
+#include <string_view>
+#include <xcb/sync.h>
 
 namespace x11 {
 namespace {
@@ -18,15 +22,64 @@ std::string DisplayFromEnvironment() {
     return display ? display : "";
 }
 
-[[noreturn]] void ThrowCannotOpen(const std::string& display) {
+// The screen part of a display name as the user gave it ("1" of ":0.1"),
+// nullopt where it has none. libxcb reads a number past int's range as a
+// negative one, so the number it hands back cannot be shown.
+std::optional<std::string> ScreenTextOf(const std::string& display) {
+    const auto colon = display.rfind(':');
+    const auto dot = display.find('.', colon == std::string::npos ? 0 : colon);
+    if (dot == std::string::npos) {
+        return std::nullopt;
+    }
+    return display.substr(dot + 1);
+}
+
+std::string ScreensOf(xcb_connection_t* c) {
+    const int count = xcb_setup_roots_length(xcb_get_setup(c));
+    if (count == 1) {
+        return "the server has one screen, 0";
+    }
+    return "the server has " + std::to_string(count) + " screens, 0 to " +
+           std::to_string(count - 1);
+}
+
+std::string NoScreen(const std::string& screen, xcb_connection_t* c) {
+    return ": it has no screen " + screen + " (" + ScreensOf(c) + ")";
+}
+
+// Why libxcb refused a display name, where more can be said than that it
+// did: a screen the server lacks (libxcb refuses it, or cannot read a
+// number that large, before it says so), or a name of the wrong form.
+std::string WhyRefused(const std::string& display, int error) {
+    if (error != XCB_CONN_CLOSED_INVALID_SCREEN && error != XCB_CONN_CLOSED_PARSE_ERR) {
+        return "";
+    }
+    const std::optional<std::string> screen = ScreenTextOf(display);
+    if (screen && !screen->empty() &&
+        std::ranges::all_of(*screen, [](char c) { return c >= '0' && c <= '9'; })) {
+        // The server alone, to count its screens.
+        const std::string server = display.substr(0, display.size() - screen->size() - 1);
+        const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> probe(
+            xcb_connect(server.c_str(), nullptr), &xcb_disconnect);
+        if (!xcb_connection_has_error(probe.get())) {
+            return NoScreen(*screen, probe.get());
+        }
+    }
+    if (error == XCB_CONN_CLOSED_PARSE_ERR) {
+        return ": it is not of the form [host]:display[.screen]";
+    }
+    return "";
+}
+
+[[noreturn]] void ThrowCannotOpen(const std::string& display, int error = 0) {
     if (display.empty()) {
         throw forms::BackendError("cannot open X display: DISPLAY is not set");
     }
-    throw forms::BackendError("cannot open X display \"" + display + "\"");
+    throw forms::BackendError("cannot open X display \"" + display + "\"" +
+                              WhyRefused(display, error));
 }
 
-// Null for a number the server has no screen for. libxcb reads a screen
-// number past int's range in DISPLAY as a negative one and still connects.
+// Null for a number the server has no screen for.
 xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) {
     if (number < 0) {
         return nullptr;
@@ -50,19 +103,27 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
         ThrowCannotOpen(displayName_);
     }
     connection_.reset(xcb_connect(nullptr, &screenNumber_));
-    if (xcb_connection_has_error(connection_.get())) {
-        ThrowCannotOpen(displayName_);
+    if (const int error = xcb_connection_has_error(connection_.get())) {
+        ThrowCannotOpen(displayName_, error);
     }
     screen_ = ScreenOf(connection_.get(), screenNumber_);
     if (!screen_) {
-        throw forms::BackendError("cannot open X display \"" + displayName_ +
-                                  "\": it has no screen " + std::to_string(screenNumber_));
+        throw forms::BackendError(
+            "cannot open X display \"" + displayName_ + "\"" +
+            NoScreen(ScreenTextOf(displayName_).value_or("0"), connection_.get()));
     }
     ChooseVisual();
+    // Asked before the window manager's atoms, answered in their round trip.
+    PrefetchKeyboardExtension(connection_.get());
+    constexpr std::string_view kDeleteWindow = "WM_DELETE_WINDOW";
+    const xcb_intern_atom_cookie_t deleteWindow =
+        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(kDeleteWindow.size()),
+                        kDeleteWindow.data());
     InitEwmh();
-    wmDeleteWindow_ = InternAtom("WM_DELETE_WINDOW");
+    wmDeleteWindow_ = InternedAtom(deleteWindow, kDeleteWindow.data());
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
+    InitSync();
     ThrowIfBroken();
 }
 
@@ -97,6 +158,18 @@ void Connection::AskForDetectableAutoRepeat() {
     AskForDetectableRepeat(connection_.get());
 }
 
+void Connection::InitSync() {
+    // Without it windows resize as before, only not in step with the manager.
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection_.get(), &xcb_sync_id);
+    if (!extension || !extension->present) {
+        return;
+    }
+    XcbPtr<xcb_sync_initialize_reply_t> reply(xcb_sync_initialize_reply(
+        connection_.get(), xcb_sync_initialize(connection_.get(), 3, 1), nullptr));
+    syncReady_ = reply != nullptr;
+}
+
 Connection::~Connection() {
     if (ewmhReady_) {
         xcb_ewmh_connection_wipe(&ewmh_);
@@ -114,8 +187,12 @@ void Connection::InitEwmh() {
 }
 
 xcb_atom_t Connection::InternAtom(const char* name) {
-    const auto cookie =
-        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    return InternedAtom(
+        xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        name);
+}
+
+xcb_atom_t Connection::InternedAtom(xcb_intern_atom_cookie_t cookie, const char* name) {
     XcbPtr<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection_.get(), cookie, nullptr));
     if (!reply) {
@@ -160,6 +237,19 @@ EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_eve
         }
         WaitForInput(left);
     }
+}
+
+bool Connection::EventSentAlready(const std::function<bool(const xcb_generic_event_t&)>& matches) {
+    xcb_connection_t* c = connection_.get();
+    // Events come in order with replies: what was sent before the reply is
+    // in XCB's queue once the reply is here.
+    XcbPtr<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    ThrowIfBroken();
+    while (EventPtr event{xcb_poll_for_queued_event(c)}) {
+        readAhead_.push_back(std::move(event));
+    }
+    return std::ranges::any_of(readAhead_, [&](const EventPtr& event) { return matches(*event); });
 }
 
 void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {

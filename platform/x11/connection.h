@@ -45,6 +45,9 @@ public:
     xcb_colormap_t Colormap() const { return colormap_.id; }
     xcb_ewmh_connection_t* Ewmh() { return &ewmh_; }
     xcb_atom_t WmDeleteWindow() const { return wmDeleteWindow_; }
+    // Whether the server has the SYNC extension, which resizes in step with
+    // the window manager need (XSync counters).
+    bool HasSync() const { return syncReady_; }
     xcb_key_symbols_t* KeySymbols() const { return keySymbols_.get(); }
     const std::string& DisplayName() const { return displayName_; }
 
@@ -59,6 +62,9 @@ public:
     // the way are kept, in order, for PollEvent. Null on timeout.
     EventPtr WaitForEvent(const std::function<bool(const xcb_generic_event_t&)>& matches,
                           std::chrono::milliseconds timeout);
+    // Whether an event that matches is among those the server sent before
+    // now (a round trip); they stay, in order, for PollEvent.
+    bool EventSentAlready(const std::function<bool(const xcb_generic_event_t&)>& matches);
     // Sends what is buffered and sleeps until the server has sent something
     // or the timeout has passed; with no timeout it waits for the server alone.
     void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
@@ -67,6 +73,9 @@ public:
     // them: errors they bring are not told (ErrorExpected).
     void SendExpectingErrors(const std::function<void()>& send);
     bool ErrorExpected(const xcb_generic_error_t& error) const;
+
+    // Throws forms::BackendError when the server does not answer.
+    xcb_atom_t InternAtom(const char* name);
 
     // Whether the window manager announces the hint in _NET_SUPPORTED.
     bool WindowManagerSupports(xcb_atom_t hint);
@@ -101,7 +110,9 @@ private:
     void ChooseVisual();
     void InitEwmh();
     void AskForDetectableAutoRepeat();
-    xcb_atom_t InternAtom(const char* name);
+    void InitSync();
+    // The reply to an atom asked for earlier; throws as InternAtom does.
+    xcb_atom_t InternedAtom(xcb_intern_atom_cookie_t cookie, const char* name);
 
     std::string displayName_;
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
@@ -111,6 +122,7 @@ private:
     OwnedColormap colormap_;
     xcb_ewmh_connection_t ewmh_{};
     bool ewmhReady_ = false;
+    bool syncReady_ = false;
     xcb_atom_t wmDeleteWindow_ = XCB_ATOM_NONE;
     std::unique_ptr<xcb_key_symbols_t, FreeKeySymbols> keySymbols_;
     std::unique_ptr<cairo_device_t, FinishCairoDevice> cairoDevice_;

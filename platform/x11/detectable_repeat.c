@@ -61,20 +61,27 @@ typedef struct {
 
 static xcb_extension_t xkbExtension = {"XKEYBOARD", 0};
 
-// Sends one request of the extension and waits for its reply (to be freed);
-// NULL on an error or a lost connection.
-static void* Ask(xcb_connection_t* connection, uint8_t minorOpcode, void* request, size_t size) {
+// Sends one request of the extension; its sequence number.
+static unsigned int Send(xcb_connection_t* connection, uint8_t minorOpcode, void* request,
+                         size_t size) {
     const xcb_protocol_request_t protocol = {1, &xkbExtension, minorOpcode, 0};
     // XCB uses the two entries before the request's own for its header.
     struct iovec parts[3];
     parts[2].iov_base = request;
     parts[2].iov_len = size;
-    const unsigned int sequence =
-        xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+    return xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+}
+
+// The reply to a request sent (to be freed); NULL on an error or a lost connection.
+static void* ReplyTo(xcb_connection_t* connection, unsigned int sequence) {
     xcb_generic_error_t* error = NULL;
     void* reply = xcb_wait_for_reply(connection, sequence, &error);
     free(error);
     return reply;
+}
+
+void PrefetchKeyboardExtension(xcb_connection_t* connection) {
+    xcb_prefetch_extension_data(connection, &xkbExtension);
 }
 
 int AskForDetectableRepeat(xcb_connection_t* connection) {
@@ -82,13 +89,9 @@ int AskForDetectableRepeat(xcb_connection_t* connection) {
     if (!present || !present->present) {
         return 0;
     }
+    // Both go in one round trip: the server takes them in order, and where it
+    // refuses the first, the second fails and its error is dropped.
     UseExtensionRequest use = {0, kUseExtension, 0, 1, 0};
-    UseExtensionReply* used = Ask(connection, kUseExtension, &use, sizeof use);
-    const int supported = used && used->supported;
-    free(used);
-    if (!supported) {
-        return 0;
-    }
     PerClientFlagsRequest flags = {0,
                                    kPerClientFlags,
                                    0,
@@ -99,8 +102,13 @@ int AskForDetectableRepeat(xcb_connection_t* connection) {
                                    0,
                                    0,
                                    0};
-    PerClientFlagsReply* set = Ask(connection, kPerClientFlags, &flags, sizeof flags);
-    const int granted = set && (set->value & kDetectableAutoRepeat);
+    const unsigned int useSequence = Send(connection, kUseExtension, &use, sizeof use);
+    const unsigned int flagsSequence = Send(connection, kPerClientFlags, &flags, sizeof flags);
+    UseExtensionReply* used = ReplyTo(connection, useSequence);
+    const int supported = used && used->supported;
+    free(used);
+    PerClientFlagsReply* set = ReplyTo(connection, flagsSequence);
+    const int granted = supported && set && (set->value & kDetectableAutoRepeat);
     free(set);
     return granted;
 }

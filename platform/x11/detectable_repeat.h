@@ -11,6 +11,10 @@ extern "C" {
 // 1 when the server agreed, 0 when it has no XKB or refused.
 int AskForDetectableRepeat(xcb_connection_t* connection);
 
+// Asks whether the server has XKB without waiting for the answer, so that it
+// comes along with other replies before AskForDetectableRepeat needs it.
+void PrefetchKeyboardExtension(xcb_connection_t* connection);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,13 +4,20 @@
 #include "x11/x11_window.h"
 
 #include <cstdio>
+#include <vector>
 #include <xcb/xcb_keysyms.h>
 
 namespace x11 {
 
 void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
-    // The top bit marks events that a client sent; they are treated alike.
-    switch (event.response_type & 0x7f) {
+    if (session_.resolution.Notice(event)) {
+        ScreenDpiChanged();
+    }
+    // The top bit marks events that a client sent; they are treated alike,
+    // but for a DestroyNotify: the server says when a window is gone, and
+    // one that a client sent leaves the window as it was.
+    constexpr std::uint8_t kSentEvent = 0x80;
+    switch (event.response_type & ~kSentEvent) {
     case 0:
         return Error(reinterpret_cast<const xcb_generic_error_t&>(event));
     case XCB_EXPOSE:
@@ -34,6 +41,9 @@ void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
     case XCB_CLIENT_MESSAGE:
         return ClientMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
     case XCB_DESTROY_NOTIFY:
+        if (event.response_type & kSentEvent) {
+            return;
+        }
         return Destroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(event));
     case XCB_PROPERTY_NOTIFY:
         return Property(reinterpret_cast<const xcb_property_notify_event_t&>(event));
@@ -52,9 +62,29 @@ void EventDispatcher::Dispatch(const xcb_generic_event_t& event) {
     }
 }
 
+void EventDispatcher::ScreenDpiChanged() {
+    std::vector<xcb_window_t> topLevels;
+    for (X11Window* window : session_.windows.All()) {
+        if (window->IsTopLevel()) {
+            topLevels.push_back(window->Id());
+        }
+    }
+    // A handler may close or make windows: each is looked up again.
+    for (xcb_window_t id : topLevels) {
+        if (X11Window* window = session_.windows.Find(id)) {
+            window->Listener().ScreenDpiChanged();
+        }
+    }
+}
+
 void EventDispatcher::Expose(const xcb_expose_event_t& e) {
     if (X11Window* window = session_.windows.Find(e.window)) {
         window->Listener().Exposed(ExposedRect(e.x, e.y, e.width, e.height));
+    }
+    // The listener may have closed the window.
+    X11Window* window = session_.windows.Find(e.window);
+    if (window && e.count == 0) {
+        window->ExposuresDrawn();
     }
 }
 
@@ -127,12 +157,29 @@ void EventDispatcher::Key(const xcb_key_press_event_t& e, bool pressed) {
 
 void EventDispatcher::ClientMessage(const xcb_client_message_event_t& e) {
     Connection& connection = session_.connection;
-    if (e.format != 32 || e.type != connection.Ewmh()->WM_PROTOCOLS ||
-        e.data.data32[0] != connection.WmDeleteWindow()) {
+    xcb_ewmh_connection_t* ewmh = connection.Ewmh();
+    if (e.format != 32 || e.type != ewmh->WM_PROTOCOLS) {
         return;
     }
-    if (X11Window* window = session_.windows.Find(e.window)) {
+    X11Window* window = session_.windows.Find(e.window);
+    if (!window || !window->IsTopLevel()) {
+        return;
+    }
+    const xcb_atom_t protocol = e.data.data32[0];
+    if (protocol == connection.WmDeleteWindow()) {
         window->Listener().CloseRequested();
+    } else if (protocol == ewmh->_NET_WM_PING) {
+        // The answer is the same message, sent to the root as the
+        // manager's own requests are; the loop flushes it.
+        xcb_client_message_event_t pong = e;
+        pong.response_type = XCB_CLIENT_MESSAGE;
+        pong.window = connection.Root();
+        xcb_send_event(connection.Get(), 0, connection.Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&pong));
+    } else if (protocol == ewmh->_NET_WM_SYNC_REQUEST) {
+        window->SyncRequested(std::uint64_t{e.data.data32[2]} |
+                              (std::uint64_t{e.data.data32[3]} << 32));
     }
 }
 

@@ -20,6 +20,8 @@ public:
     void Dispatch(const xcb_generic_event_t& event);
 
 private:
+    // The desktop's resolution changed: every top-level window hears of it.
+    void ScreenDpiChanged();
     void Expose(const xcb_expose_event_t& e);
     void Configure(const xcb_configure_notify_event_t& e);
     void Button(const xcb_button_press_event_t& e, bool pressed);

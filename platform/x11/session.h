@@ -4,6 +4,7 @@
 // whichever order the class library destroys them in.
 
 #include "x11/connection.h"
+#include "x11/desktop_resolution.h"
 #include "x11/startup_notification.h"
 #include "x11/window_registry.h"
 
@@ -11,6 +12,7 @@ namespace x11 {
 
 struct Session {
     Connection connection;
+    DesktopResolution resolution{connection};
     WindowRegistry windows;
     StartupNotification startup;
     // True while the event loop hands out an event or a timer: it flushes

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 #include <xcb/xcb_ewmh.h>
@@ -16,7 +17,8 @@ namespace x11 {
 namespace {
 
 constexpr std::uint32_t kMaxFrameSide = 1000;
-constexpr std::size_t kPropertyRequestHeaderBytes = 24;
+// ChangeProperty's fixed part with the length field BIG-REQUESTS adds.
+constexpr std::size_t kPropertyRequestHeaderBytes = 28;
 
 std::string HostName() {
     char name[256] = {};
@@ -73,7 +75,7 @@ std::string ClassHintValue(std::string_view instance, std::string_view programFi
     return std::string(instance.empty() ? known : instance) + '\0' + className + '\0';
 }
 
-void SetIdentityProperties(Connection& connection, xcb_window_t window) {
+void SetIdentityProperties(Connection& connection, xcb_window_t window, std::uint32_t syncCounter) {
     xcb_connection_t* c = connection.Get();
     const std::string classHint = ClassHintValue(InstanceName(), ProgramFileName());
     xcb_icccm_set_wm_class(c, window, Length(classHint), classHint.data());
@@ -82,8 +84,16 @@ void SetIdentityProperties(Connection& connection, xcb_window_t window) {
         xcb_icccm_set_wm_client_machine(c, window, XCB_ATOM_STRING, 8, Length(host), host.data());
     }
     xcb_ewmh_set_wm_pid(connection.Ewmh(), window, static_cast<std::uint32_t>(getpid()));
-    xcb_atom_t protocols[] = {connection.WmDeleteWindow()};
-    xcb_icccm_set_wm_protocols(c, window, connection.Ewmh()->WM_PROTOCOLS, 1, protocols);
+    xcb_ewmh_connection_t* ewmh = connection.Ewmh();
+    std::vector<xcb_atom_t> protocols{connection.WmDeleteWindow(), ewmh->_NET_WM_PING};
+    if (syncCounter != XCB_NONE) {
+        protocols.push_back(ewmh->_NET_WM_SYNC_REQUEST);
+        // One XID; libxcb-ewmh's setter writes two values.
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, ewmh->_NET_WM_SYNC_REQUEST_COUNTER,
+                            XCB_ATOM_CARDINAL, 32, 1, &syncCounter);
+    }
+    xcb_icccm_set_wm_protocols(c, window, ewmh->WM_PROTOCOLS,
+                               static_cast<std::uint32_t>(protocols.size()), protocols.data());
     xcb_icccm_wm_hints_t hints{};
     xcb_icccm_wm_hints_set_input(&hints, 1);
     xcb_icccm_wm_hints_set_normal(&hints);
@@ -103,35 +113,63 @@ void SetTooltipType(Connection& connection, xcb_window_t window) {
     xcb_ewmh_set_wm_window_type(connection.Ewmh(), window, 1, type);
 }
 
-std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon) {
-    forms::CheckIcon(icon);
-    const std::size_t pixels = icon.argb.size();
-    if (pixels == 0) {
-        return {};
-    }
+std::vector<std::uint32_t> IconPropertyValue(std::span<const forms::IconImage> sizes) {
     std::vector<std::uint32_t> value;
-    value.reserve(pixels + 2);
-    value.push_back(static_cast<std::uint32_t>(icon.width));
-    value.push_back(static_cast<std::uint32_t>(icon.height));
-    value.insert(value.end(), icon.argb.begin(), icon.argb.end());
+    for (std::vector<std::uint32_t>& piece :
+         IconPropertyPieces(sizes, std::numeric_limits<std::size_t>::max())) {
+        value.insert(value.end(), piece.begin(), piece.end());
+    }
     return value;
 }
 
-void SetIconProperty(Connection& connection, xcb_window_t window, const forms::IconImage& icon) {
-    std::vector<std::uint32_t> value = IconPropertyValue(icon);
+std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon) {
+    return IconPropertyValue(std::span(&icon, 1));
+}
+
+std::vector<std::vector<std::uint32_t>> IconPropertyPieces(std::span<const forms::IconImage> sizes,
+                                                           std::size_t maxWords) {
+    forms::CheckIcons(sizes);
+    std::vector<std::vector<std::uint32_t>> pieces;
+    for (const forms::IconImage& icon : sizes) {
+        if (icon.argb.empty()) {
+            continue;
+        }
+        const std::size_t words = icon.argb.size() + 2;
+        if (words > maxWords) {
+            throw std::invalid_argument("icon of " + std::to_string(icon.width) + "x" +
+                                        std::to_string(icon.height) +
+                                        " is too big for the X server");
+        }
+        if (pieces.empty() || pieces.back().size() + words > maxWords) {
+            pieces.emplace_back();
+        }
+        std::vector<std::uint32_t>& piece = pieces.back();
+        piece.push_back(static_cast<std::uint32_t>(icon.width));
+        piece.push_back(static_cast<std::uint32_t>(icon.height));
+        piece.insert(piece.end(), icon.argb.begin(), icon.argb.end());
+    }
+    return pieces;
+}
+
+void SetIconProperty(Connection& connection, xcb_window_t window,
+                     std::span<const forms::IconImage> sizes) {
+    // A request beyond the server's limit would make XCB close the connection;
+    // with BIG-REQUESTS the limit is far above any icon's, without it 256 KiB.
+    const std::size_t maxBytes = std::size_t{xcb_get_maximum_request_length(connection.Get())} * 4;
+    const std::size_t maxWords =
+        maxBytes > kPropertyRequestHeaderBytes ? (maxBytes - kPropertyRequestHeaderBytes) / 4 : 0;
+    const std::vector<std::vector<std::uint32_t>> pieces = IconPropertyPieces(sizes, maxWords);
     xcb_ewmh_connection_t* ewmh = connection.Ewmh();
-    if (value.empty()) {
+    if (pieces.empty()) {
         xcb_delete_property(connection.Get(), window, ewmh->_NET_WM_ICON);
         return;
     }
-    // A request beyond the server's limit would make XCB close the connection.
-    const std::size_t maxBytes = std::size_t{xcb_get_maximum_request_length(connection.Get())} * 4;
-    if (kPropertyRequestHeaderBytes + value.size() * 4 > maxBytes) {
-        throw std::invalid_argument("icon of " + std::to_string(icon.width) + "x" +
-                                    std::to_string(icon.height) + " is too big for the X server");
+    std::uint8_t mode = XCB_PROP_MODE_REPLACE;
+    for (const std::vector<std::uint32_t>& piece : pieces) {
+        xcb_change_property(connection.Get(), mode, window, ewmh->_NET_WM_ICON, XCB_ATOM_CARDINAL,
+                            32, static_cast<std::uint32_t>(piece.size()), piece.data());
+        mode = XCB_PROP_MODE_APPEND;
     }
-    xcb_ewmh_set_wm_icon(ewmh, XCB_PROP_MODE_REPLACE, window,
-                         static_cast<std::uint32_t>(value.size()), value.data());
 }
 
 void RequestFrameExtents(Connection& connection, xcb_window_t window) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,13 @@ class Connection;
 // cannot hold.
 void SetTitleProperties(Connection& connection, xcb_window_t window, std::string_view utf8);
 
-// WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID, WM_PROTOCOLS (WM_DELETE_WINDOW)
-// and WM_HINTS (takes input, starts in the normal state). WM_CLASS names the
-// instance by RESOURCE_NAME when it is set, else by the file name the program
-// was started as; the class by the program's own file, which stays the same
+// WM_CLASS, WM_CLIENT_MACHINE, _NET_WM_PID, WM_PROTOCOLS (WM_DELETE_WINDOW,
+// _NET_WM_PING, and _NET_WM_SYNC_REQUEST with the counter's
+// _NET_WM_SYNC_REQUEST_COUNTER when syncCounter is not XCB_NONE) and WM_HINTS (takes input, starts
+// in the normal state). WM_CLASS names the instance by RESOURCE_NAME when it is set, else by the
+// file name the program was started as; the class by the program's own file, which stays the same
 // however it was started.
-void SetIdentityProperties(Connection& connection, xcb_window_t window);
+void SetIdentityProperties(Connection& connection, xcb_window_t window, std::uint32_t syncCounter);
 
 // WM_NORMAL_HINTS: the position and size are the user's (USPosition, USSize),
 // so a window manager keeps them, and the gravity is static: the client
@@ -40,13 +42,23 @@ void SetTooltipType(Connection& connection, xcb_window_t window);
 // name, and with neither known both are "program".
 std::string ClassHintValue(std::string_view instance, std::string_view programFile);
 
-// The _NET_WM_ICON value: width, height, then the pixels. Throws
-// std::invalid_argument when the sizes are negative or do not match the
-// pixel count. An empty icon gives an empty value.
+// The _NET_WM_ICON value: of each size width, height, then the pixels, in
+// the order given; empty sizes are left out. Throws std::invalid_argument
+// when a size is negative or does not match its pixel count.
+std::vector<std::uint32_t> IconPropertyValue(std::span<const forms::IconImage> sizes);
 std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon);
-// Sets _NET_WM_ICON, or deletes it for an empty icon. Throws
-// std::invalid_argument for a malformed icon or one too big for one request.
-void SetIconProperty(Connection& connection, xcb_window_t window, const forms::IconImage& icon);
+// The value in pieces of at most maxWords each, cut only between sizes, so
+// that the property is a whole list of icons after each piece is appended.
+// Throws std::invalid_argument for a malformed size or one longer than
+// maxWords on its own.
+std::vector<std::vector<std::uint32_t>> IconPropertyPieces(std::span<const forms::IconImage> sizes,
+                                                           std::size_t maxWords);
+// Sets _NET_WM_ICON, in as many requests as the server's request length
+// needs, or deletes it when no size has pixels. Throws std::invalid_argument,
+// before it sends anything, for a malformed size or one too big for a
+// request.
+void SetIconProperty(Connection& connection, xcb_window_t window,
+                     std::span<const forms::IconImage> sizes);
 
 // Asks the window manager to set _NET_FRAME_EXTENTS before the window is mapped.
 void RequestFrameExtents(Connection& connection, xcb_window_t window);

@@ -4,7 +4,6 @@
 #include "x11/event_dispatch.h"
 #include "x11/session.h"
 #include "x11/x11_window.h"
-#include "x11/xresources.h"
 
 #include <chrono>
 #include <utility>
@@ -13,36 +12,16 @@
 namespace x11 {
 namespace {
 
-constexpr int kDefaultDpi = 96;
-// The resource database is a few kilobytes; more than this is not read.
-constexpr std::uint32_t kMaxResourceWords = 256 * 1024;
-
-int ReadScreenDpi(Connection& connection) {
-    xcb_connection_t* c = connection.Get();
-    const auto cookie = xcb_get_property(c, 0, connection.Root(), XCB_ATOM_RESOURCE_MANAGER,
-                                         XCB_ATOM_STRING, 0, kMaxResourceWords);
-    XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (!reply || reply->format != 8) {
-        return kDefaultDpi;
-    }
-    const std::string_view resources(
-        static_cast<const char*>(xcb_get_property_value(reply.get())),
-        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-    return ParseXftDpi(resources).value_or(kDefaultDpi);
-}
-
 class X11Backend final : public forms::WindowSystemBackend {
 public:
-    X11Backend()
-        : session_(std::make_shared<Session>()), dispatcher_(*session_),
-          dpi_(ReadScreenDpi(session_->connection)) {}
+    X11Backend() : session_(std::make_shared<Session>()), dispatcher_(*session_) {}
 
     std::unique_ptr<forms::BackendWindow> CreateWindow(const forms::WindowParams& params,
                                                        forms::WindowListener& listener) override {
         return std::make_unique<X11Window>(session_, params, listener);
     }
 
-    int ScreenDpi() const override { return dpi_; }
+    int ScreenDpi() const override { return session_->resolution.Dpi(); }
 
     RECT ScreenBounds() const override {
         const xcb_screen_t& screen = session_->connection.Screen();
@@ -134,7 +113,6 @@ private:
 
     std::shared_ptr<Session> session_;
     EventDispatcher dispatcher_;
-    int dpi_;
     forms::LoopSources sources_;
 };
 

@@ -5,6 +5,8 @@
 #include <cairo-xcb.h>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
+#include <xcb/sync.h>
 
 namespace x11 {
 namespace {
@@ -53,6 +55,12 @@ bool SameRect(const RECT& a, const RECT& b) {
 X11Window::XWindowHandle::~XWindowHandle() {
     if (alive) {
         xcb_destroy_window(connection, id);
+    }
+}
+
+X11Window::SyncCounterHandle::~SyncCounterHandle() {
+    if (connection) {
+        xcb_sync_destroy_counter(connection, id);
     }
 }
 
@@ -127,11 +135,22 @@ void X11Window::SetUpProperties(const forms::WindowParams& params) {
     if (kind_ != Kind::TopLevel) {
         return;
     }
-    SetIdentityProperties(Conn(), Id());
+    MakeSyncCounter();
+    SetIdentityProperties(Conn(), Id(), syncCounter_.id);
     session_->startup.TagWindow(Conn(), Id());
     SetTitleProperties(Conn(), Id(), params.titleUtf8);
     LearnFrameExtents();
     SetPlacementHints(Conn(), Id(), placement_);
+}
+
+void X11Window::MakeSyncCounter() {
+    if (!Conn().HasSync()) {
+        return;
+    }
+    xcb_connection_t* c = Conn().Get();
+    syncCounter_.id = xcb_generate_id(c);
+    xcb_sync_create_counter(c, syncCounter_.id, xcb_sync_int64_t{0, 0});
+    syncCounter_.connection = c;
 }
 
 void X11Window::LearnFrameExtents() {
@@ -242,11 +261,11 @@ void X11Window::SetTitle(std::string_view utf8) {
     }
 }
 
-void X11Window::SetIcon(const forms::IconImage& icon) {
+void X11Window::SetIcons(std::span<const forms::IconImage> sizes) {
     if (xWindow_.alive) {
-        SetIconProperty(Conn(), Id(), icon);
+        SetIconProperty(Conn(), Id(), sizes);
     } else {
-        IconPropertyValue(icon); // the same refusal of a malformed icon
+        IconPropertyValue(sizes); // the same refusal of a malformed icon
     }
 }
 
@@ -264,6 +283,19 @@ void X11Window::Flush() {
 }
 
 bool X11Window::AdoptConfiguredSize(int width, int height) {
+    if (syncRequested_) {
+        // A new size exposes what shows of the window, in the same turn of
+        // the server as this event; the frame is drawn once those are. A
+        // window that is hidden or covered gets none.
+        syncDue_ = std::exchange(syncRequested_, std::nullopt);
+        const xcb_window_t id = Id();
+        syncAwaitsExposures_ =
+            (width != placement_.width || height != placement_.height) &&
+            Conn().EventSentAlready([id](const xcb_generic_event_t& e) {
+                return (e.response_type & 0x7f) == XCB_EXPOSE &&
+                       reinterpret_cast<const xcb_expose_event_t&>(e).window == id;
+            });
+    }
     placement_.width = width;
     placement_.height = height;
     ResizeSurface();
@@ -321,6 +353,25 @@ void X11Window::FlushDrawing() {
     if (surface_ && !lostToAnotherClient_) {
         cairo_surface_flush(surface_.get());
     }
+    if (syncDue_ && !syncAwaitsExposures_ && xWindow_.alive) {
+        // The server carries out requests in order: the counter moves after
+        // the drawing before it.
+        const std::uint64_t value = *syncDue_;
+        xcb_sync_set_counter(Conn().Get(), syncCounter_.id,
+                             xcb_sync_int64_t{static_cast<std::int32_t>(value >> 32),
+                                              static_cast<std::uint32_t>(value)});
+        syncDue_.reset();
+    }
+}
+
+void X11Window::SyncRequested(std::uint64_t value) {
+    if (syncCounter_.connection) {
+        syncRequested_ = value;
+    }
+}
+
+void X11Window::ExposuresDrawn() {
+    syncAwaitsExposures_ = false;
 }
 
 } // namespace x11

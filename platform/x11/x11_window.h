@@ -8,6 +8,7 @@
 #include "x11/placement.h"
 #include "x11/session.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ public:
     void Show() override;
     void Hide() override;
     void SetTitle(std::string_view utf8) override;
-    void SetIcon(const forms::IconImage& icon) override;
+    void SetIcons(std::span<const forms::IconImage> sizes) override;
     void SetBounds(const RECT& bounds) override;
     SIZE ClientSize() const override { return SIZE{placement_.width, placement_.height}; }
     RECT Frame() const override { return frame_; }
@@ -53,8 +54,16 @@ public:
     // next Show; a child stays without one. Throws forms::BackendError for a
     // top-level window: the program can no longer show its form.
     void DestroyedByAnotherClient();
-    // Hands cairo's pending drawing to XCB (the caller flushes XCB).
+    // Hands cairo's pending drawing to XCB (the caller flushes XCB), then
+    // tells the window manager, through the sync counter, that the frame of
+    // the size it asked for is drawn.
     void FlushDrawing();
+    // The window manager asks to hear, by the counter reaching value, when
+    // the frame for its next configuration has been drawn. Ignored without
+    // a counter.
+    void SyncRequested(std::uint64_t value);
+    // The last Expose of a series was drawn.
+    void ExposuresDrawn();
 
 private:
     struct XWindowHandle {
@@ -62,6 +71,11 @@ private:
         xcb_window_t id = XCB_WINDOW_NONE;
         bool alive = false;
         ~XWindowHandle();
+    };
+    struct SyncCounterHandle {
+        xcb_connection_t* connection = nullptr; // null while there is none
+        std::uint32_t id = XCB_NONE;
+        ~SyncCounterHandle();
     };
     struct SurfaceRelease {
         void operator()(cairo_surface_t* surface) const;
@@ -87,6 +101,7 @@ private:
     void ApplyPlacement();
     void ResizeSurface();
     void RemakeLostPopup();
+    void MakeSyncCounter();
 
     std::shared_ptr<Session> session_;
     forms::WindowListener& listener_;
@@ -98,6 +113,10 @@ private:
     SIZE reportedSize_{0, 0};
     XWindowHandle xWindow_;
     bool lostToAnotherClient_ = false;
+    SyncCounterHandle syncCounter_;
+    std::optional<std::uint64_t> syncRequested_; // before its ConfigureNotify came
+    std::optional<std::uint64_t> syncDue_;       // set once the frame is drawn
+    bool syncAwaitsExposures_ = false;           // a new size brings Exposes to draw first
     std::unique_ptr<cairo_surface_t, SurfaceRelease> surface_;
     forms::OwnedDc dc_;
     std::optional<Registration> registration_;

@@ -127,14 +127,20 @@ class OrcaLog:
 
     def wait_all(self, patterns, start, patience=PATIENCE):
         """Waits for each pattern in turn; the index after the entry of the last,
-        or None when one never came."""
+        or None when one never came. A tuple in patterns is a group whose
+        entries may come in any order: Orca may deal with a key's release
+        before or after the focus change the key brought."""
         deadline = time.monotonic() + patience
         index = start
         for pattern in patterns:
-            found = self.wait_for(pattern, index, max(0.0, deadline - time.monotonic()))
-            if found is None:
-                return None
-            index = found + 1
+            group = pattern if isinstance(pattern, tuple) else (pattern,)
+            latest = index
+            for member in group:
+                found = self.wait_for(member, index, max(0.0, deadline - time.monotonic()))
+                if found is None:
+                    return None
+                latest = max(latest, found + 1)
+            index = latest
         return index
 
     def speech(self, start, end=None):

@@ -46,7 +46,8 @@ def key_handled(key):
 
 
 def then_handled(*patterns):
-    """The patterns in turn, then the entry that ends Orca's handling of the last."""
+    """The patterns in turn (a tuple: its members in any order), then the entry
+    that ends Orca's handling of the last."""
     return [*patterns, HANDLED.pattern]
 
 
@@ -57,9 +58,9 @@ TOOLTIP_SHOWN = r"Dequeued object:state-changed:showing \[tool tip \| Dies ist"
 # the focus and the pointer.
 CAPSOTTA_STEPS = [
     ("start", None, [r"ORCA: Starting ATSPI registry"]),
-    ("tab", ("key", "Tab"), then_handled(key_handled("Tab"), focus_on("Button2"))),
+    ("tab", ("key", "Tab"), then_handled((key_handled("Tab"), focus_on("Button2")))),
     ("shift+tab", ("key", "shift+Tab"),
-     then_handled(key_handled("(ISO_Left_Tab|Tab)"), focus_on("Button1"))),
+     then_handled((key_handled("(ISO_Left_Tab|Tab)"), focus_on("Button1")))),
     ("where am I", ("key", "KP_Enter"), [key_handled("KP_Enter")]),
     ("space", ("key", "space"), [key_handled("space")]),
     ("pointer on Button1", ("rest", BUTTON1_CENTRE), then_handled(TOOLTIP_SHOWN)),

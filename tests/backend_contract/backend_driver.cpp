@@ -13,7 +13,7 @@ struct Foreign final : forms::BackendWindow {
     void Show() override {}
     void Hide() override {}
     void SetTitle(std::string_view) override {}
-    void SetIcon(const forms::IconImage&) override {}
+    void SetIcons(std::span<const forms::IconImage>) override {}
     void SetBounds(const RECT&) override {}
     SIZE ClientSize() const override { return SIZE{0, 0}; }
     void Flush() override {}

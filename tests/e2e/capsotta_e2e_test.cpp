@@ -163,6 +163,29 @@ TEST_F(CapsottaTest, AHintGoesWhenThePointerLeaves) {
     EXPECT_TRUE(x11test::WaitUntil([&] { return Popups().empty(); }, x11test::kPatience));
 }
 
+// That the program heard of the focus going shows when it repaints what was
+// exposed after that: the hint must be gone by then, long before its own
+// hide pause.
+TEST_F(CapsottaTest, AHintGoesWhenAnotherWindowTakesTheFocus) {
+    ASSERT_EQ(HintOf(kButton1, 2).size(), 1u);
+    xcb_connection_t* c = x_->Connection();
+    const xcb_window_t other = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, other, x_->Root(), 1100, 900, 100, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, other);
+    x_->WaitUntilViewable(other);
+    x_->SetFocus(other);
+
+    const x11test::WindowGeometry form = x_->Geometry(window_);
+    const int spotX = Scaled(300), spotY = Scaled(220); // the free area
+    ExposeByCovering(form.x + spotX, form.y + spotY, 10, 10);
+    x_->WaitForPixels(window_, [&](const RgbImage& image) {
+        return !(image.PixelAt(spotX + 5, spotY + 5) == x11test::Rgb{255, 0, 0});
+    });
+    EXPECT_TRUE(Popups().empty()) << "the hint stayed after the window lost the focus";
+    xcb_destroy_window(c, other);
+}
+
 TEST_F(CapsottaTest, TabWalksTheButtonsInTabOrderAndBack) {
     EXPECT_EQ(Focused(), &kButton1) << "the first in tab order has the focus when shown";
     const std::vector<const ButtonPlace*> forward = {&kButton2, &kButton3, &kButton1};

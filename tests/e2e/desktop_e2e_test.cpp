@@ -1,9 +1,11 @@
 // What a desktop learns of a program it launches: the end of the launch
-// (startup notification) and the program's WM_CLASS, which it matches against
-// the desktop entry's StartupWMClass.
+// (startup notification), the program's WM_CLASS, which it matches against
+// the desktop entry's StartupWMClass, and the icon the window offers.
 
 #include "program_fixture.h"
+#include "resources/resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -321,6 +323,56 @@ TEST_P(DesktopEntry, NamesTheClassOfTheProgramsWindow) {
     ASSERT_NE(instanceEnd, std::string::npos) << wmClass;
     EXPECT_EQ(DesktopValue(c.entry, "StartupWMClass") + '\0', wmClass.substr(instanceEnd + 1));
     EXPECT_EQ(DesktopValue(c.entry, "StartupNotify"), "true");
+}
+
+// The sides of the images a _NET_WM_ICON value holds, in order; nullopt when
+// an image is not square or is cut short, or words are left over.
+std::optional<std::vector<std::uint32_t>> IconSides(const std::vector<std::uint32_t>& value) {
+    std::vector<std::uint32_t> sides;
+    std::size_t at = 0;
+    while (at + 2 <= value.size()) {
+        const std::uint32_t width = value[at];
+        const std::size_t pixels = std::size_t{width} * value[at + 1];
+        if (value[at + 1] != width || pixels > value.size() - at - 2) {
+            return std::nullopt;
+        }
+        sides.push_back(width);
+        at += 2 + pixels;
+    }
+    if (at != value.size()) {
+        return std::nullopt;
+    }
+    return sides;
+}
+
+// Panels and task switchers pick the size they need from _NET_WM_ICON: every
+// size is there, each whole, and the 32 x 32 one is MAINICON itself. The
+// window maps with MAINICON alone; the other sizes follow its first frame.
+TEST_P(DesktopEntry, WindowOffersTheIconInEverySize) {
+    const EntryCase& c = GetParam();
+    const xcb_window_t window = Start(c.path, c.title, {}, {});
+    const std::vector<std::uint32_t> everySize{ICON_SIZES};
+    std::vector<std::uint32_t> value;
+    const bool complete = x11test::WaitUntil(
+        [&] {
+            value = x_->Property32(window, "_NET_WM_ICON");
+            return IconSides(value) == everySize;
+        },
+        x11test::kPatience);
+    const auto sides = IconSides(value);
+    ASSERT_TRUE(sides) << "a malformed value of " << value.size() << " words";
+    ASSERT_TRUE(complete) << "sizes offered: " << testing::PrintToString(*sides);
+    const auto mainIcon = resources::LoadMainIcon(c.path);
+    ASSERT_TRUE(mainIcon);
+    std::size_t at = 0;
+    for (const std::uint32_t side : *sides) {
+        if (side == 32) {
+            EXPECT_TRUE(std::equal(mainIcon->argb.begin(), mainIcon->argb.end(),
+                                   value.begin() + static_cast<std::ptrdiff_t>(at + 2)))
+                << "the 32 x 32 image is not MAINICON";
+        }
+        at += 2 + std::size_t{side} * side;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

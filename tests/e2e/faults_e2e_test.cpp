@@ -56,12 +56,15 @@ void ExpectOneLineAndStatus1(x11test::Process& program, const std::string& menti
 }
 
 TEST_P(EitherProgram, RefusesAScreenTheServerDoesNotHave) {
-    // libxcb reads the two largest as -1 and connects all the same.
+    // libxcb reads 4294967295 as -1 and connects all the same, refuses 1
+    // without a reason and cannot read 99999999999: each is named as given,
+    // with the screens there are.
     for (const char* screen : {"-1", "4294967295", "99999999999", "1"}) {
         SCOPED_TRACE(screen);
         const std::string display = server_->DisplayName() + "." + screen;
         x11test::Process program(GetParam().path, {}, {{"DISPLAY=" + display}});
-        ExpectOneLineAndStatus1(program, "\"" + display + "\"");
+        ExpectOneLineAndStatus1(program, "\"" + display + "\": it has no screen " + screen +
+                                             " (the server has one screen, 0)\n");
     }
 }
 
@@ -209,6 +212,23 @@ TEST_P(MainWindowDestroyed, EndsWithOneLineAndStatus1) {
         x_->Sync();
     }
     ExpectOneLineAndStatus1(Program(), "destroyed the window \"" + std::string(program.title));
+}
+
+TEST_P(EitherProgram, IgnoresADestroyNotifyThatAnotherClientSends) {
+    const xcb_window_t window = Start(GetParam().path, GetParam().title);
+    xcb_destroy_notify_event_t fake{};
+    fake.response_type = XCB_DESTROY_NOTIFY;
+    fake.event = window;
+    fake.window = window;
+    xcb_send_event(x_->Connection(), 0, window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&fake));
+    // The window still exists and still works: the close that follows the
+    // fake in the program's queue ends it as usual.
+    x_->SendDeleteWindow(window);
+    const auto status = Program().WaitForExit(x11test::kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_EQ(Program().Stderr(), "");
 }
 
 // Screens whose own visual cairo cannot draw on: 8-bit PseudoColor, with no

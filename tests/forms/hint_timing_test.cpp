@@ -86,8 +86,30 @@ INSTANTIATE_TEST_SUITE_P(
                     HideCase{"Key",
                              [](offscreen::OffscreenBackend& b, const forms::BackendWindow& w) {
                                  b.Key(w, forms::Key::Other);
+                             }},
+                    HideCase{"TheFormStopsBeingActive",
+                             [](offscreen::OffscreenBackend& b, const forms::BackendWindow& w) {
+                                 b.Activate(w, true);
+                                 b.Activate(w, false);
                              }}),
     [](const testing::TestParamInfo<HideCase>& param) { return std::string(param.param.name); });
+
+TEST_F(Hints, BecomingActiveLeavesTheHintAndLosingActivationEndsTheRest) {
+    RestOnButton();
+    Backend().Activate(Window(), true);
+    Run();
+    EXPECT_NE(ShownPopup(), nullptr) << "only the loss of activation takes the hint";
+
+    MoveTo(kOnForm);
+    Run();
+    MoveTo(kOnButton);
+    Backend().Wait(forms::kHintPauseMs - 1);
+    Run();
+    Backend().Activate(Window(), false);
+    Backend().Wait(forms::kHintPauseMs);
+    Run();
+    EXPECT_EQ(ShownPopup(), nullptr) << "a rest that ran when the form lost activation";
+}
 
 TEST_F(Hints, NoRestWhileAButtonIsHeld) {
     Backend().Press(Window(), kOnButton.x, kOnButton.y);

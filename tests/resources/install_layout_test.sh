@@ -3,10 +3,12 @@
 # that comes with a desktop entry, what a desktop needs to list and start it:
 # the entry and the AppStream metainfo (both through their validators, the
 # metainfo's down to its pedantic hints), the screenshots they name, the
-# icon, the program with its version record and icon, and that the program's
-# libraries resolve from the installed layout alone.
+# icon in every hicolor size and as SVG, the program with its version record
+# and icon, and that the program's libraries resolve from the installed
+# layout alone.
 #
 #   install_layout_test.sh <cmake> <build dir> <version> <screenshot base URL> <docs dir>
+#                          <homepage> <design's 32 x 32 PNG> <icon size>...
 set -euo pipefail
 
 cmake_command=$1
@@ -14,6 +16,10 @@ build_dir=$2
 version=$3
 screenshot_base=$4
 docs_dir=$5
+homepage=$6
+design_png=$7
+icon_sizes=("${@:8}")
+[ ${#icon_sizes[@]} -gt 0 ] || { echo "install_layout_test.sh: no icon sizes given" >&2; exit 2; }
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -36,8 +42,34 @@ png_size() {
     echo "$(od -An -tu4 --endian=big -j16 -N4 "$1" | tr -d ' ') $(od -An -tu4 --endian=big -j20 -N4 "$1" | tr -d ' ')"
 }
 
-is_png_32x32() {
-    [ "$(png_size "$1")" = "32 32" ]
+# The icon in every size of the hicolor theme, the 32 x 32 one the design's
+# own, and as a scalable SVG.
+check_icons() {
+    local id=$1 size icon
+    for size in "${icon_sizes[@]}"; do
+        icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+        if [ ! -f "$icon" ]; then
+            fail "$id: no icon $icon"
+        elif [ "$(png_size "$icon")" != "$size $size" ]; then
+            fail "$icon is not a $size x $size PNG"
+        fi
+    done
+    icon="$prefix/share/icons/hicolor/32x32/apps/$id.png"
+    if [ -f "$icon" ] && ! cmp -s "$icon" "$design_png"; then
+        fail "$icon is not the design's $design_png"
+    fi
+    icon="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
+    if [ ! -f "$icon" ]; then
+        fail "$id: no icon $icon"
+    elif ! grep -q '<svg [^>]*viewBox="0 0 32 32"' "$icon" || [ "$(tail -n 1 "$icon")" != "</svg>" ]; then
+        fail "$icon is not an SVG of the design's 32 x 32 grid"
+    fi
+    # Nothing in a size the theme is not told of.
+    for icon in "$prefix"/share/icons/hicolor/*/apps/"$id".*; do
+        size=$(basename "$(dirname "$(dirname "$icon")")")
+        [ "$size" = scalable ] && continue
+        [[ " ${icon_sizes[*]} " == *" ${size%%x*} "* ]] || fail "$icon: size $size is not one of ours"
+    done
 }
 
 # Every screenshot of the metainfo $1 is a file of the published docs folder,
@@ -74,16 +106,11 @@ check_program() {
     [ -x "$prefix/bin/$program" ] || fail "$id: Exec=$program is not in bin/"
     [ "$(desktop_value "$entry" Icon)" = "$id" ] || fail "$id: Icon= is not $id"
     [ "$(desktop_value "$entry" StartupNotify)" = true ] || fail "$id: StartupNotify= is not true"
-    for key in Keywords 'Keywords\[de\]' 'Comment\[de\]' StartupWMClass; do
+    for key in 'Name\[de\]' Comment 'Comment\[de\]' Keywords 'Keywords\[de\]' StartupWMClass; do
         [ -n "$(desktop_value "$entry" "$key")" ] || fail "$id: no $key="
     done
 
-    icon="$prefix/share/icons/hicolor/32x32/apps/$id.png"
-    if [ -f "$icon" ]; then
-        is_png_32x32 "$icon" || fail "$icon is not a 32 x 32 PNG"
-    else
-        fail "$id: no icon $icon"
-    fi
+    check_icons "$id"
 
     metainfo="$prefix/share/metainfo/$id.metainfo.xml"
     if [ -f "$metainfo" ]; then
@@ -97,6 +124,8 @@ check_program() {
         echo "$report"
         grep -q '<p xml:lang="de">' "$metainfo" || fail "$metainfo has no German description"
         check_screenshots "$metainfo"
+        grep -qF "<url type=\"homepage\">$homepage</url>" "$metainfo" ||
+            fail "$metainfo does not name the homepage $homepage"
         grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
             fail "$metainfo does not launch $id.desktop"
         grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
@@ -108,7 +137,10 @@ check_program() {
     [ -x "$prefix/bin/$program" ] || return 0
     readelf -p .version_info "$prefix/bin/$program" | grep "FileVersion=$version" >/dev/null ||
         fail "$program: no version record with FileVersion=$version"
-    readelf -S "$prefix/bin/$program" | grep "\.mainicon" >/dev/null || fail "$program: no .mainicon"
+    for section in .mainicon .windowicon; do
+        readelf -S "$prefix/bin/$program" | grep -F " $section " >/dev/null ||
+            fail "$program: no $section"
+    done
     # The build tree's RPATH is gone once installed: only the install layout
     # can satisfy the platform libraries now.
     if ldd "$prefix/bin/$program" | grep 'not found'; then

@@ -1,7 +1,10 @@
 #include "resources/resources.h"
 #include "test_files.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace resources {
 namespace {
@@ -22,6 +25,43 @@ TEST(ResourcesTest, MainIconIsTheCommittedIcon) {
     ExpectSameIcon(LoadMainIcon(RESOURCE_PROBE), *committed);
 }
 
+std::vector<std::pair<int, int>> SizesOf(const std::vector<IconPixels>& sizes) {
+    std::vector<std::pair<int, int>> sides;
+    for (const IconPixels& icon : sizes) {
+        sides.emplace_back(icon.width, icon.height);
+    }
+    return sides;
+}
+
+// The window shows the committed sizes; a program without them, or with them
+// damaged, still shows MAINICON.
+TEST(ResourcesTest, WindowIconsAreTheCommittedSizesElseMainIcon) {
+    const auto committed = DecodeIconSizes(ReadWholeFile(WINDOW_ICON_ICO));
+    ASSERT_TRUE(committed);
+    const auto mainIcon = DecodeIcon(ReadWholeFile(MAINICON_ICO));
+    ASSERT_TRUE(mainIcon);
+    struct Case {
+        const char* name;
+        std::filesystem::path program;
+        std::vector<IconPixels> expected;
+    };
+    const Case cases[] = {
+        {"Own", kOwnExecutable, *committed},
+        {"Probe", RESOURCE_PROBE, *committed},
+        {"WithoutWindowIcon", PROBE_WITHOUT_WINDOW_ICON, {*mainIcon}},
+        {"DamagedWindowIcon", PROBE_DAMAGED_WINDOW_ICON, {*mainIcon}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = LoadWindowIcons(c.program);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(SizesOf(*loaded), SizesOf(c.expected));
+        for (std::size_t i = 0; i < loaded->size(); ++i) {
+            EXPECT_TRUE((*loaded)[i].argb == c.expected[i].argb) << "size " << (*loaded)[i].width;
+        }
+    }
+}
+
 TEST(ResourcesTest, EveryProgramCarriesTheSameVersionRecord) {
     const auto own = LoadVersionRecord();
     ASSERT_TRUE(own);
@@ -33,6 +73,8 @@ TEST(ResourcesTest, ExecutableWithoutResourcesGivesNothing) {
     EXPECT_EQ(LoadMainIcon(RESOURCES_LIBRARY), std::nullopt);
     EXPECT_EQ(LoadVersionRecord(RESOURCES_LIBRARY), std::nullopt);
     EXPECT_EQ(LoadMainIcon("/nonexistent/program"), std::nullopt);
+    EXPECT_EQ(LoadWindowIcons(RESOURCES_LIBRARY), std::nullopt);
+    EXPECT_EQ(LoadWindowIcons("/nonexistent/program"), std::nullopt);
 }
 
 } // namespace

@@ -42,6 +42,26 @@ done
 duplicates="$(packages_of "$run_list" "$test_list" | sort | uniq -d | tr '\n' ' ')"
 [ -z "$duplicates" ] || fail "named more than once in the lists: $duplicates"
 
+# --- The source package builds what the run list builds --------------------------
+# debian/control's Build-Depends and the run list name the same libraries, so a
+# library added to one and not the other shows here rather than as a
+# distribution's build without that part.
+control="$source_dir/debian/control"
+if [ -f "$control" ]; then
+    build_depends="$(sed -n '/^Build-Depends:/,/^[A-Z][A-Za-z-]*:/p' "$control" |
+        sed -e '1s/^Build-Depends://' -e '/^[A-Z][A-Za-z-]*:/d' | tr ',' '\n' |
+        sed -e 's/(.*)//' -e 's/\[.*\]//' | tr -d '[:blank:]' | grep -v '^$' | sort -u)"
+    for package in $(packages_of "$run_list" | grep -E -- '-dev$|^wayland-protocols$'); do
+        printf '%s\n' "$build_depends" | grep -qx -- "$package" ||
+            fail "the run list builds with $package, debian/control's Build-Depends lack it"
+    done
+    for package in $build_depends; do
+        [ "$package" = debhelper-compat ] && continue
+        packages_of "$run_list" "$test_list" | grep -qx -- "$package" ||
+            fail "debian/control builds with $package, which neither list installs"
+    done
+fi
+
 # --- What a fresh machine installs for scripts/run ----------------------------------
 command -v apt-get >/dev/null || { echo "SKIP: no apt-get here"; exit 77; }
 empty_status="$work/status"

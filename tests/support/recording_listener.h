@@ -20,6 +20,7 @@ struct RecordingListener : forms::WindowListener {
     std::vector<forms::KeyEvent> keysReleased;
     int closeRequests = 0;
     std::vector<bool> activations;
+    int dpiChanges = 0;
 
     void Exposed(const RECT& area) override { exposed.push_back(area); }
     void Resized(int w, int h) override { resized.push_back(SIZE{w, h}); }
@@ -34,6 +35,7 @@ struct RecordingListener : forms::WindowListener {
     void KeyReleased(const forms::KeyEvent& e) override { keysReleased.push_back(e); }
     void CloseRequested() override { ++closeRequests; }
     void ActivationChanged(bool active) override { activations.push_back(active); }
+    void ScreenDpiChanged() override { ++dpiChanges; }
 };
 
 } // namespace backend_contract

@@ -306,6 +306,11 @@ TEST_P(ForcedBackend, ThatCannotStartGivesOneLineNamingItAndStatus1) {
     const std::string& said = program.Stderr();
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(
+        std::count_if(said.begin(), said.end(),
+                      [](char ch) { return (ch >= 0 && ch < 0x20 && ch != '\n') || ch == 0x7f; }),
+        0)
+        << "a control character reached the terminal";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,7 +322,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Where libwayland would print a line of its own before ours.
         ForcedCase{"WaylandWithoutRuntimeFolder",
                    {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=w-1", "XDG_RUNTIME_DIR", "DISPLAY"},
-                   "cannot connect to Wayland display \"w-1\""},
+                   "cannot connect to Wayland display \"w-1\": XDG_RUNTIME_DIR is not set"},
+        // Outside text in the line has its control characters written out.
+        ForcedCase{"WaylandNameWithTerminalEscapes",
+                   {"SWIVLET_BACKEND=wayland",
+                    "WAYLAND_DISPLAY=w\x1b[2J\x9b"
+                    "1m",
+                    "DISPLAY"},
+                   "cannot connect to Wayland display \"w\\x1b[2J\\x9b1m\""},
+        ForcedCase{"X11DisplayWithTerminalEscapes",
+                   {"SWIVLET_BACKEND=x11", "DISPLAY=\x1b]0;owned\x07:9876", "WAYLAND_DISPLAY"},
+                   "cannot open X display \"\\x1b]0;owned\\x07:9876\""},
+        ForcedCase{"UnknownNameWithTerminalEscapes",
+                   {"SWIVLET_BACKEND=x11\r\x1b[1A"},
+                   "SWIVLET_BACKEND=\"x11\\x0d\\x1b[1A\" names no window system"},
         ForcedCase{
             "WaylandSocketPathTooLong",
             {"SWIVLET_BACKEND=wayland", "WAYLAND_DISPLAY=" + std::string(120, 'w'), "DISPLAY"},

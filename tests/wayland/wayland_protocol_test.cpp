@@ -6,6 +6,7 @@
 #include "process.h"
 #include "test_compositor.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -85,6 +86,10 @@ TEST_P(Decorated, TheTitleBarComesFromWhoeverTheCompositorSaysAndTheTitleBeforeT
     const TestCompositor::Toplevel& window = WaitForWindow();
     EXPECT_EQ(window.titleAtFirstBuffer, c.title) << "the title when the first frame came";
     EXPECT_EQ(window.appIdAtFirstBuffer, c.appId) << "the app id when the first frame came";
+    // The compositor finds the desktop entry, and its icon, by that name.
+    const std::filesystem::path entry =
+        c.program == std::string(SWIVLET_PATH) ? SWIVLET_DESKTOP_ENTRY : CAPSOTTA_DESKTOP_ENTRY;
+    EXPECT_EQ(entry.filename().string(), std::string(c.appId) + ".desktop");
     EXPECT_EQ(MapsLibdecor(), c.libdecor);
     if (c.program == std::string_view(SWIVLET_PATH)) {
         // libdecor's title bar and borders are subsurfaces of the window;
@@ -183,6 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
                         24,
                         1,
                         "XCURSOR_SIZE=\"large\" is no size in pixels; the cursor is 24 pixels"},
+                    CursorCase{"SizeWithTerminalEscapes",
+                               false,
+                               1,
+                               0,
+                               {"XCURSOR_SIZE=\x1b[2J24"},
+                               24,
+                               1,
+                               "XCURSOR_SIZE=\"\\x1b[2J24\" is no size in pixels"},
                     CursorCase{"NamedByShape", true, 1, 0, {"XCURSOR_SIZE=48"}, 0, 0, nullptr}),
     [](const testing::TestParamInfo<CursorCase>& param) { return param.param.name; });
 

@@ -15,7 +15,11 @@ TEST(X11BackendConnectTest, UnreachableDisplayIsNamedInTheError) {
     };
     const Case cases[] = {
         {":987", "cannot open X display \":987\""},
-        {"garbage", "cannot open X display \"garbage\""},
+        {"garbage",
+         "cannot open X display \"garbage\": it is not of the form [host]:display[.screen]"},
+        {":987.x",
+         "cannot open X display \":987.x\": it is not of the form [host]:display[.screen]"},
+        {":987.1", "cannot open X display \":987.1\""}, // no server to count the screens of
         {"", "cannot open X display: DISPLAY is not set"},
     };
     for (const Case& c : cases) {

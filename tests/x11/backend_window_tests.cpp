@@ -3,7 +3,9 @@
 #include "backend_test_fixture.h"
 
 #include <cstdlib>
+#include <numeric>
 #include <unistd.h>
+#include <vector>
 
 namespace x11test {
 namespace {
@@ -80,8 +82,11 @@ TEST_F(X11BackendTest, TopLevelTellsWhoItIsAndThatItCanBeAskedToClose) {
     EXPECT_EQ(x_->PropertyBytes(xwindow, "WM_CLASS"), program + '\0' + className + '\0');
     EXPECT_EQ(x_->Property32(xwindow, "_NET_WM_PID"),
               std::vector<std::uint32_t>{static_cast<std::uint32_t>(getpid())});
+    // Xvfb has the SYNC extension, so the window offers resizes in step.
     EXPECT_EQ(x_->Property32(xwindow, "WM_PROTOCOLS"),
-              std::vector<std::uint32_t>{x_->Atom("WM_DELETE_WINDOW")});
+              (std::vector<std::uint32_t>{x_->Atom("WM_DELETE_WINDOW"), x_->Atom("_NET_WM_PING"),
+                                          x_->Atom("_NET_WM_SYNC_REQUEST")}));
+    EXPECT_EQ(x_->Property32(xwindow, "_NET_WM_SYNC_REQUEST_COUNTER").size(), 1u);
     // USPosition | USSize | PWinGravity, and the gravity is static (10).
     const auto hints = x_->Property32(xwindow, "WM_NORMAL_HINTS");
     ASSERT_EQ(hints.size(), 18u);
@@ -122,6 +127,38 @@ TEST_F(X11BackendTest, IconReadsBackAndMalformedIconsAreRefused) {
     window->SetIcon(forms::IconImage{});
     backend_->PointerOnScreen();
     EXPECT_TRUE(x_->Property32(xwindow, "_NET_WM_ICON").empty()) << "an empty icon removes it";
+}
+
+// Every size in one property, in the order given, even where together they
+// pass the largest request (with BIG-REQUESTS 16 MiB): then appended in pieces.
+TEST_F(X11BackendTest, IconKeepsEverySizeBeyondOneRequest) {
+    RecordingListener listener;
+    auto window = MakeWindow(Kind::TopLevel, Bounds(0, 0, 200, 100), listener);
+    const xcb_window_t xwindow = XWindowOf();
+    const auto filled = [](int side, std::uint32_t first) {
+        forms::IconImage icon{side, side, std::vector<std::uint32_t>(std::size_t(side) * side)};
+        std::iota(icon.argb.begin(), icon.argb.end(), first);
+        return icon;
+    };
+    const std::vector<forms::IconImage> cases[] = {
+        {filled(16, 0xff000000), forms::IconImage{}, filled(48, 0x80000000)},
+        {filled(1400, 0xff000000), filled(1500, 0x10000000)},
+    };
+    for (const auto& sizes : cases) {
+        window->SetIcons(sizes);
+        backend_->PointerOnScreen();
+        std::vector<std::uint32_t> expected;
+        for (const forms::IconImage& icon : sizes) {
+            if (!icon.argb.empty()) {
+                expected.push_back(static_cast<std::uint32_t>(icon.width));
+                expected.push_back(static_cast<std::uint32_t>(icon.height));
+                expected.insert(expected.end(), icon.argb.begin(), icon.argb.end());
+            }
+        }
+        const std::vector<std::uint32_t> value = x_->Property32(xwindow, "_NET_WM_ICON");
+        EXPECT_EQ(value.size(), expected.size());
+        EXPECT_TRUE(value == expected) << "the sizes as given, empty ones left out";
+    }
 }
 
 TEST_F(X11BackendTest, UncoveringPartOfTheWindowExposesJustThatPart) {

@@ -40,7 +40,7 @@ struct PopupWindow {
 };
 
 enum class MouseButton : std::uint8_t { Left = 1, Middle = 2, Right = 3 };
-enum class KeyName { Tab, Space, Return, Escape, A };
+enum class KeyName { Tab, Space, Return, Escape, A, Right, Down };
 
 // Keys held around a click or a key stroke.
 struct Held {

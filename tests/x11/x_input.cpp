@@ -24,6 +24,10 @@ std::uint32_t KeysymOf(KeyName key) {
         return 0xff1b;
     case KeyName::A:
         return 0x0061;
+    case KeyName::Right:
+        return 0xff53;
+    case KeyName::Down:
+        return 0xff54;
     }
     throw std::invalid_argument("unknown key");
 }
