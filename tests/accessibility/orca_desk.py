@@ -129,18 +129,25 @@ class OrcaLog:
         """Waits for each pattern in turn; the index after the entry of the last,
         or None when one never came. A tuple in patterns is a group whose
         entries may come in any order: Orca may deal with a key's release
-        before or after the focus change the key brought."""
+        before or after the focus change the key brought. The pattern after a
+        group is looked for from the group's last entry on, which it may be
+        itself: the end of Orca's handling of a key is such an entry."""
         deadline = time.monotonic() + patience
         index = start
         for pattern in patterns:
-            group = pattern if isinstance(pattern, tuple) else (pattern,)
-            latest = index
-            for member in group:
-                found = self.wait_for(member, index, max(0.0, deadline - time.monotonic()))
+            if isinstance(pattern, tuple):
+                latest = index
+                for member in pattern:
+                    found = self.wait_for(member, index, max(0.0, deadline - time.monotonic()))
+                    if found is None:
+                        return None
+                    latest = max(latest, found)
+                index = latest
+            else:
+                found = self.wait_for(pattern, index, max(0.0, deadline - time.monotonic()))
                 if found is None:
                     return None
-                latest = max(latest, found + 1)
-            index = latest
+                index = found + 1
         return index
 
     def speech(self, start, end=None):
