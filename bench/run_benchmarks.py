@@ -7,8 +7,10 @@
 - one FormMouseDown in process on the offscreen platform (swivlet_press_benchmark);
 - Swivlet end to end on Xvfb, measured from outside by press_probe (XTEST input, pixels read
   back), side by side with a plain XCB + cairo floor program that draws the same: exec to first
-  frame and to first label, the first press after 1 s idle, paced presses, a flood of 2,000,
-  resident memory after 1,000 and 5,000 presses, shared objects mapped; medians of N rounds;
+  frame and to first label, the first press after 1 s idle, paced presses, a flood of 2,000
+  (wall and the program's CPU per press), resident memory after 1,000, 5,000 and 100,000
+  presses, shared objects mapped; medians of N rounds; in the same rounds the FLTK peer
+  (bench/peers/fltk_swivlet.cpp), where it was built, with ratios to it;
 - exec to first label under harder conditions, in the same rounds:
   - with two busy CPUs under the program: two processes spin on two CPUs from before the exec
     until the probe is done, and the program is confined to those two CPUs (on a machine of
@@ -144,8 +146,10 @@ FIGURES = [
     ("idle_press", "first press after 1 s idle", "ms", 1e-3),
     ("steady_press", "steady press (median of 200 paced)", "ms", 1e-3),
     ("flood_per_press", "flood of 2,000 presses, per press", "us", 1),
+    ("flood_cpu_per_press", "client CPU per press in the flood", "us", 1),
     ("resident_1000", "resident after 1,000 presses", "MiB", 1 / 1024),
     ("resident_5000", "resident after 5,000 presses", "MiB", 1 / 1024),
+    ("resident_100000", "resident after 100,000 presses", "MiB", 1 / 1024),
     ("shared_objects", "shared objects mapped", "", 1),
 ]
 
@@ -200,7 +204,7 @@ def end_to_end(bin_dir, rounds, startup_only):
     medians over the rounds, memory and mappings from one run each."""
     probe_binary = os.path.join(bin_dir, "press_probe")
     programs = {"Swivlet": os.path.join(bin_dir, "Swivlet"),
-                "floor": os.path.join(bin_dir, "press_floor")}
+                "floor": os.path.join(bin_dir, "press_floor"), **press_peers(bin_dir)}
     clear_bus_announcement()
     drop = can_drop_caches()
     cpus, confine = busy_cpus()
@@ -227,12 +231,13 @@ def end_to_end(bin_dir, rounds, startup_only):
         button_peer_frames(probe_binary, peers, peer_samples)
         for run in runs:
             for name, program in programs.items():
-                for key, value in run(program).items():
+                for key, value in peer_tolerant(run, name, program).items():
                     samples[name].setdefault(key, []).append(value)
     if not startup_only:
         warm_up()
         for name, program in programs.items():
-            for key, value in probe(probe_binary, "memory", program).items():
+            for key, value in peer_tolerant(lambda p: probe(probe_binary, "memory", p), name,
+                                            program).items():
                 samples[name][key] = [value]
     medians = {name: {key: statistics.median(values) for key, values in figures.items()}
                for name, figures in samples.items()}
@@ -247,18 +252,75 @@ def end_to_end(bin_dir, rounds, startup_only):
     else:
         print(f"  WARNING: {DROP_CACHES} is not writable here: the cold figure ran with the "
               "page cache WARM (only HOME was an empty folder)")
-    print(f"  {'':56s} {'Swivlet':>10s} {'floor':>10s} {'ratio':>7s}")
+    print_press_table(medians, startup_only, drop, peer_samples)
+
+
+# Peers of Swivlet in other toolkits, run in the same rounds as Swivlet and the floor where built.
+PRESS_PEERS = {"FLTK": "fltk_swivlet"}
+# How far the resident set after 100,000 presses may lie above the one after 5,000 and still
+# count as flat: the kernel maps library pages in and out by a few tens of KiB.
+FLAT_MARGIN_KIB = 128
+
+
+PEER_FAILURES = []
+
+
+def peer_tolerant(run, name, program):
+    """A run of Swivlet or the floor; a peer's run that fails or hangs is counted and left out
+    instead of ending the benchmark (its medians then come from fewer rounds)."""
+    if name not in PRESS_PEERS:
+        return run(program)
+    try:
+        return run(program)
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as failure:
+        PEER_FAILURES.append(f"{name}: {failure}")
+        return {}
+
+
+def press_peers(bin_dir):
+    peers = {}
+    for name, binary in PRESS_PEERS.items():
+        path = os.path.join(bin_dir, binary)
+        if os.access(path, os.X_OK):
+            peers[name] = path
+        else:
+            print(f"  (no {binary} in {bin_dir}: FLTK was not found at configure time)")
+    return peers
+
+
+def print_press_table(medians, startup_only, drop, peer_samples):
+    """Swivlet, the floor and the peers side by side, with Swivlet's ratio to each; under the
+    first frame, the button peers' first frames (print_button_peer_frames)."""
+    others = [name for name in medians if name != "Swivlet"]
+    header = "".join(f" {name:>10s}" for name in others)
+    ratios = "".join(f" {'/' + name:>8s}" for name in others)
+    print(f"  {'':56s} {'Swivlet':>10s}{header}{ratios}")
     for key, what, unit, scale in FIGURES:
         if startup_only and key not in STARTUP:
             continue
         if key == "first_label_cold" and not drop:
             what = "exec -> first label, empty HOME (page cache WARM)"
-        ours, floor = medians["Swivlet"][key], medians["floor"][key]
+        if key not in medians["Swivlet"]:
+            continue
         digits = 0 if key == "shared_objects" else (1 if unit in ("us", "MiB") else 2)
-        print(f"  {what:56s} {ours * scale:10.{digits}f} {floor * scale:10.{digits}f} "
-              f"{ours / floor:7.2f}  {unit}")
-        if key == "first_frame":
-            print_button_peer_frames(peer_samples, floor, ours)
+        ours = medians["Swivlet"][key]
+        values = "".join(f" {medians[name][key] * scale:10.{digits}f}" if key in medians[name]
+                         else f" {'-':>10s}" for name in others)
+        shares = "".join(f" {ours / medians[name][key]:8.2f}" if key in medians[name]
+                         else f" {'-':>8s}" for name in others)
+        print(f"  {what:56s} {ours * scale:10.{digits}f}{values}{shares}  {unit}")
+        if key == "first_frame" and "floor" in medians:
+            print_button_peer_frames(peer_samples, medians["floor"][key], ours)
+    for failure in PEER_FAILURES:
+        print(f"  WARNING: a peer's run failed and was left out: {failure}")
+    if not startup_only:
+        for name, figures in medians.items():
+            if "resident_100000" not in figures:
+                continue
+            growth = figures["resident_100000"] - figures["resident_5000"]
+            flat = "flat" if growth <= FLAT_MARGIN_KIB else "GROWS"
+            print(f"  {name + ': resident 5,000 -> 100,000 presses':56s} {growth:+10.0f} KiB  "
+                  f"{flat} (margin {FLAT_MARGIN_KIB} KiB)")
 
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"

@@ -9,9 +9,11 @@
 //   press_probe frame PROGRAM    exec -> first frame alone, for a program
 //                                that draws no label (Capsotta)
 //   press_probe session PROGRAM  the first press after 1 s idle, 200 paced
-//                                presses (median) and a flood of 2,000 (per press)
-//   press_probe memory PROGRAM   resident KiB after 1,000 and 5,000 presses and
-//                                the shared objects mapped
+//                                presses (median) and, after 5,000 more, a flood
+//                                of 2,000 (wall and the program's CPU time, per
+//                                press)
+//   press_probe memory PROGRAM   resident KiB after 1,000, 5,000 and 100,000
+//                                presses and the shared objects mapped
 //   press_probe hint PROGRAM     a hint program (Capsotta): from the pointer's
 //                                rest on Button1 until its hint is mapped and
 //                                painted, less the 500 ms rest, for the first
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sched.h>
@@ -435,15 +438,42 @@ void Frame(char* program, const StartOptions& options) {
     std::printf("first_frame %lld\n", Us(frame - start));
 }
 
+// The CPU time all of a process's threads have run, in nanoseconds: the first
+// field of each thread's schedstat, which the scheduler keeps exactly (the
+// utime and stime of /proc/PID/stat come in 10 ms ticks, too coarse for a
+// flood that takes some tens of milliseconds of CPU).
+long long CpuNanos(pid_t pid) {
+    long long total = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long ran = 0;
+        if (schedstat >> ran) {
+            total += ran;
+        }
+    }
+    if (error) {
+        Fail("cannot read the program's threads");
+    }
+    return total;
+}
+
+struct FloodCost {
+    Clock::duration wall{};
+    long long cpuNanos = 0; // of all the program's threads
+};
+
 // Sends a stream of presses at one point and returns when the last one shows.
-Clock::duration Flood(Probe& probe, int presses, std::pair<int, int> at, std::pair<int, int> last) {
+FloodCost Flood(Probe& probe, int presses, std::pair<int, int> at, std::pair<int, int> last) {
     probe.Clear(last.first, last.second);
+    const long long cpu = CpuNanos(probe.Pid());
     const auto start = Clock::now();
     for (int i = 0; i < presses - 1; ++i) {
         probe.Press(at.first, at.second);
     }
     probe.PressAndWait(last.first, last.second);
-    return Clock::now() - start;
+    return {Clock::now() - start, CpuNanos(probe.Pid()) - cpu};
 }
 
 void Session(char* program, const StartOptions& options) {
@@ -467,9 +497,18 @@ void Session(char* program, const StartOptions& options) {
     std::nth_element(steady.begin(), steady.begin() + 100, steady.end());
     std::printf("steady_press %lld\n", steady[100]);
 
+    // The flood measures presses as a long session has them: after 5,000
+    // unmeasured ones, so that what a program makes once per angle (a toolkit
+    // that turns text by whole degrees opens a font per degree on its first
+    // use) is made before, not during, the flood.
+    for (int i = 0; i < 10; ++i) {
+        Flood(probe, 500, points[i % points.size()],
+              points[(i + points.size() / 2) % points.size()]);
+    }
     constexpr int kFlood = 2000;
-    const auto flood = Flood(probe, kFlood, points[0], points[points.size() / 2]);
-    std::printf("flood_per_press %.1f\n", double(Us(flood)) / kFlood);
+    const FloodCost flood = Flood(probe, kFlood, points[0], points[points.size() / 2]);
+    std::printf("flood_per_press %.1f\n", double(Us(flood.wall)) / kFlood);
+    std::printf("flood_cpu_per_press %.1f\n", double(flood.cpuNanos) / 1e3 / kFlood);
 }
 
 long ResidentKib(pid_t pid) {
@@ -504,7 +543,7 @@ void Memory(char* program, const StartOptions& options) {
     probe.WaitForFirstFrame();
     const auto points = PressPoints(probe.Window());
     int done = 0;
-    for (const int upTo : {1000, 5000}) {
+    for (const int upTo : {1000, 5000, 100000}) {
         // In batches, so that the server never holds thousands of events.
         while (done < upTo) {
             const std::size_t at = static_cast<std::size_t>(done / 500) % points.size();

@@ -206,6 +206,9 @@ void TApplication::MakeNextFont() {
         firstFrameTimer_.Start(*backend_, 0, [this] { MakeNextFont(); });
         return;
     }
+    if (fontPreload_) {
+        fontPreload_->FontsMade();
+    }
     firstFrameTimer_.Start(*backend_, 0, [this] {
         ShowEveryIconSize();
         firstFrameTimer_.Start(*backend_, 0, [this] { RunAfterFirstFrameStep(); });

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
 #include <unistd.h>
 #include <utility>
 
@@ -154,8 +156,22 @@ bool LoadDesignMetrics(cairo_font_face_t* face, FaceDesignMetrics& metrics) {
     return usable && metrics.ascent + metrics.descent > 0;
 }
 
+// Held by the drawing thread's matches and by the release of fontconfig's
+// configuration, which the warming thread may do as it ends: fontconfig
+// counts the configuration's references, but not in one step with finding
+// the current one. The warming thread's own matches, all before its
+// release, need it not.
+std::mutex& MatchingLock() {
+    // Never destroyed, like the face cache.
+    static auto& lock = *new std::mutex;
+    return lock;
+}
+
 std::shared_ptr<const FontFace> ResolveFontFace(const FaceRequest& request) {
-    const FontMatch match = MatchFont(request);
+    const FontMatch match = [&] {
+        const std::lock_guard<std::mutex> held(MatchingLock());
+        return MatchFont(request);
+    }();
     if (match.file.empty()) {
         return std::make_shared<const FontFace>();
     }
@@ -197,6 +213,16 @@ void WarmFaceLookup(const FaceRequest& request) noexcept {
     } catch (...) {
         // Only time is lost: FindFontFace matches again.
     }
+}
+
+void ReleaseFontMatching() noexcept {
+    // fontconfig drops the current configuration when its last reference
+    // goes, and loads one anew when it is next asked with none given.
+    {
+        const std::lock_guard<std::mutex> held(MatchingLock());
+        FcConfigDestroy(FcConfigGetCurrent());
+    }
+    malloc_trim(0);
 }
 
 const cairo_font_options_t* TextFontOptions() {

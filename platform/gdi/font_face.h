@@ -70,6 +70,15 @@ std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request);
 // gained. Never throws.
 void WarmFaceLookup(const FaceRequest& request) noexcept;
 
+// Lets fontconfig's configuration go, with the caches it maps (every font
+// installed, some MiB of resident pages on a system with many), and gives the
+// freed heap back to the system. Faces already made keep working: they hold
+// their files, not fontconfig's patterns. A later FindFontFace or
+// WarmFaceLookup loads the configuration again, which costs a few
+// milliseconds once. Safe beside FindFontFace on another thread, not beside
+// WarmFaceLookup; never throws.
+void ReleaseFontMatching() noexcept;
+
 // Font options every face draws with: grey antialiasing, light hinting and
 // hinted (whole-pixel) metrics.
 const cairo_font_options_t* TextFontOptions();

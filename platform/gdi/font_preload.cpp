@@ -68,6 +68,10 @@ public:
     Warmer(const Warmer&) = delete;
     Warmer& operator=(const Warmer&) = delete;
 
+    // Called once by each of the two threads when it is done with the first
+    // fonts; true for whichever comes second, which then lets fontconfig go.
+    bool LastToFinish() { return finished_.fetch_add(1, std::memory_order_acq_rel) == 1; }
+
     // False when no thread could be made (a process or memory limit).
     bool Start() {
         if (!RoomForAThread()) {
@@ -85,7 +89,11 @@ public:
 
 private:
     static void* Main(void* self) {
-        static_cast<Warmer*>(self)->Warm();
+        auto* warmer = static_cast<Warmer*>(self);
+        warmer->Warm();
+        if (warmer->LastToFinish()) {
+            ReleaseFontMatching();
+        }
         return nullptr;
     }
 
@@ -101,6 +109,7 @@ private:
 
     const std::vector<FaceRequest> requests_;
     std::atomic<bool> stop_{false};
+    std::atomic<int> finished_{0};
     pthread_t thread_{};
     bool started_ = false;
 };
@@ -128,6 +137,12 @@ FontPreload::FontPreload(std::vector<FontToPreload> fonts) : fonts_(std::move(fo
 }
 
 FontPreload::~FontPreload() = default;
+
+void FontPreload::FontsMade() {
+    if (!warmer_ || warmer_->LastToFinish()) {
+        ReleaseFontMatching();
+    }
+}
 
 bool FontPreload::MakeNext() {
     if (next_ >= fonts_.size()) {

@@ -9,6 +9,9 @@
 //    makes thread-safe by contract. It touches no cairo or FreeType object
 //    and nothing of this library's but its own copy of the requests, and it
 //    is joined before the preload goes.
+//    When it ends after the fonts are made, it lets fontconfig go (see
+//    FontsMade), which fontconfig's reference counting and the face
+//    lookup's lock make safe beside the drawing thread.
 //  - The faces, sizes and glyphs are made on the drawing thread, one font
 //    per MakeNext, which the caller runs in the event loop's idle time. The
 //    drawing thread never waits for the warming thread: what that one has
@@ -45,6 +48,12 @@ public:
     // says whether any is left to make. Throws only what making a font
     // throws (std::bad_alloc); that font is then skipped.
     bool MakeNext();
+
+    // On the drawing thread, once every font is made: fontconfig's
+    // configuration and the caches it maps are let go (gdi::ReleaseFontMatching)
+    // here, or by the warming thread as it ends when it is still at work
+    // (at its lower priority it often is), so that neither waits for the other.
+    void FontsMade();
 
 private:
     class Warmer;

@@ -1,6 +1,7 @@
 // Font realisation: which face fontconfig gives, the size rules, whole-pixel
 // metrics and the face cache.
 
+#include "gdi/font_face.h"
 #include "gdi/font_request.h"
 #include "gdi/sized_font.h"
 #include "gdi_test_support.h"
@@ -67,6 +68,44 @@ TEST(FontFace, FontsOfOneFaceShareItWhateverTheirSizeAndEscapement) {
     LOGFONTA italic = Describe("Arial", -16);
     italic.lfItalic = 1;
     EXPECT_NE(&a->Face(), &gdi::RealizeFont(italic)->Face());
+}
+
+// Once fontconfig is let go, a face made before draws what it drew, and one
+// never asked for is found through a configuration loaded anew.
+TEST(FontFace, FacesKeepDrawingAndNewOnesAreFoundAfterFontMatchingIsLetGo) {
+    struct Case {
+        const char* face;
+        const char* family; // as fontconfig names the match
+        LONG escapement;
+    };
+    const Case before[] = {{"Arial", "Liberation Sans", 0}, {"Arial", "Liberation Sans", 1234}};
+    const Case after[] = {{"Times New Roman", "Liberation Serif", 0},
+                          {"Courier New", "Liberation Mono", 2345}};
+    constexpr int kWidth = 90, kHeight = 90;
+    const auto draw = [&](const Case& c, HDC dc) {
+        Font font(Describe(c.face, -16, c.escapement));
+        const HGDIOBJ old = SelectObject(dc, font);
+        EXPECT_TRUE(TextOutA(dc, 40, 40, "12.5", 4)) << c.face;
+        SelectObject(dc, old);
+    };
+    std::vector<std::unique_ptr<MemoryDC>> drawnBefore;
+    for (const Case& c : before) {
+        drawnBefore.push_back(std::make_unique<MemoryDC>(kWidth, kHeight));
+        draw(c, *drawnBefore.back());
+    }
+    gdi::ReleaseFontMatching();
+    for (std::size_t i = 0; i < std::size(before); ++i) {
+        MemoryDC again(kWidth, kHeight);
+        draw(before[i], again);
+        EXPECT_EQ(gdi_test::DifferingPixels(*drawnBefore[i], again, kWidth, kHeight), 0)
+            << before[i].face << " at " << before[i].escapement;
+    }
+    for (const Case& c : after) {
+        EXPECT_EQ(gdi::RealizeFont(Describe(c.face, -16))->Face().Family(), c.family);
+        MemoryDC dc(kWidth, kHeight);
+        draw(c, dc);
+        EXPECT_TRUE(gdi_test::InkBox(dc, kWidth, kHeight)) << c.face;
+    }
 }
 
 TEST(FontFace, FaceNameIsReadUpToThirtyTwoBytesWithoutATerminator) {

@@ -45,7 +45,7 @@ inline LOGFONTA Describe(const char* face, LONG height, LONG escapement = 0,
     lf.lfOrientation = escapement;
     lf.lfWeight = weight;
     lf.lfCharSet = DEFAULT_CHARSET;
-    std::strncpy(lf.lfFaceName, face, LF_FACESIZE);
+    std::memcpy(lf.lfFaceName, face, strnlen(face, LF_FACESIZE));
     return lf;
 }
 
