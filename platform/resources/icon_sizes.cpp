@@ -38,7 +38,34 @@ std::uint64_t Channel(std::uint32_t argb, int shift) {
     return (argb >> shift) & 0xFFu;
 }
 
+// A side that is a multiple of the design's on both axes: each new pixel lies
+// in one design pixel, so the area average is that pixel, bar the colour under
+// no alpha. Taken straight, as most of the window's pixels are in such sizes.
+IconPixels Repeated(const IconPixels& design, int side) {
+    const auto across = static_cast<std::size_t>(side / design.width);
+    const auto down = static_cast<std::size_t>(side / design.height);
+    const auto width = static_cast<std::size_t>(side);
+    IconPixels picture{side, side, std::vector<std::uint32_t>(width * width)};
+    const auto out = picture.argb.begin();
+    for (std::size_t y = 0; y < static_cast<std::size_t>(design.height); ++y) {
+        const auto first = out + static_cast<std::ptrdiff_t>(y * down * width);
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t pixel =
+                design.argb[y * static_cast<std::size_t>(design.width) + x / across];
+            first[static_cast<std::ptrdiff_t>(x)] = (pixel >> 24) == 0 ? 0 : pixel;
+        }
+        // The other rows of the repeat are copies of the first.
+        for (std::size_t copy = 1; copy < down; ++copy) {
+            std::copy_n(first, width, first + static_cast<std::ptrdiff_t>(copy * width));
+        }
+    }
+    return picture;
+}
+
 IconPixels Scaled(const IconPixels& design, int side) {
+    if (side % design.width == 0 && side % design.height == 0) {
+        return Repeated(design, side);
+    }
     const auto columns = SpansOf(design.width, side);
     const auto rows = SpansOf(design.height, side);
     // The area of a new pixel in units, which its alpha is a share of.

@@ -56,14 +56,23 @@ const AverageCase kAverageCases[] = {
      {kRed, 0xFF800080, kBlue,            //
       0xFF808000, 0xBF555555, 0x800000FF, //
       kGreen, 0x8000FF00, kClear}},
-    // A multiple repeats each pixel exactly, partial alpha and all.
+    // A multiple repeats each pixel exactly, partial alpha and all; colour
+    // under no alpha is dropped, as any average drops it.
     {"TwoToFourRepeats",
-     {2, 2, {0x80123456, kBlue, kClear, 0x01FFFFFF}},
+     {2, 2, {0x80123456, kBlue, 0x00ABCDEF, 0x01FFFFFF}},
      4,
      {0x80123456, 0x80123456, kBlue, kBlue,   //
       0x80123456, 0x80123456, kBlue, kBlue,   //
       kClear, kClear, 0x01FFFFFF, 0x01FFFFFF, //
       kClear, kClear, 0x01FFFFFF, 0x01FFFFFF}},
+    // Repeats of their own along each axis: two across, four down.
+    {"WideDesignRepeats",
+     {2, 1, {kRed, kBlue}},
+     4,
+     {kRed, kRed, kBlue, kBlue, //
+      kRed, kRed, kBlue, kBlue, //
+      kRed, kRed, kBlue, kBlue, //
+      kRed, kRed, kBlue, kBlue}},
     // Cover that rounds to no alpha leaves no colour behind either, as the
     // installed files have none.
     {"AlmostNothingIsNothing", {2, 2, {0x01FF0000, kClear, kClear, kClear}}, 1, {kClear}},
