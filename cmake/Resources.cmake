@@ -59,13 +59,14 @@ set(SWIVLET_DOCS_DIR "${PROJECT_SOURCE_DIR}/docs")
 configure_file("${SWIVLET_RESOURCES_DIR}/version_record.cpp.in"
                "${SWIVLET_RESOURCES_BINARY_DIR}/version_record.cpp" @ONLY)
 
-# The committed .ico files become C++ arrays, so the build needs neither Python
+# The committed .ico file becomes a C++ array, so the build needs neither Python
 # nor an assembler; a changed icon re-runs the configure step.
 set(SWIVLET_MAINICON_ICO "${SWIVLET_RESOURCES_DIR}/mainicon.ico")
 set(SWIVLET_MAINICON_PNG "${SWIVLET_RESOURCES_DIR}/mainicon.png")
-set(SWIVLET_WINDOW_ICON_ICO "${SWIVLET_RESOURCES_DIR}/mainicon-window.ico")
 # The hicolor sizes installed, each from resources/icons/mainicon-<size>.png
-# but 32, which is the design's own mainicon.png.
+# but 32, which is the design's own mainicon.png. The window's sizes, made from
+# MAINICON at run time, are platform/resources/icon_sizes.h's kWindowIconSides,
+# which the resource tests hold to this list.
 set(SWIVLET_ICON_SIZES 16 24 32 48 64 128 256)
 string(JOIN "," SWIVLET_ICON_SIZES_LIST ${SWIVLET_ICON_SIZES})
 set(SWIVLET_ICON_SVG "${SWIVLET_RESOURCES_DIR}/icons/mainicon.svg")
@@ -81,11 +82,9 @@ function(swivlet_bytes_initializer file out)
 endfunction()
 
 swivlet_bytes_initializer("${SWIVLET_MAINICON_ICO}" SWIVLET_MAINICON_BYTES)
-swivlet_bytes_initializer("${SWIVLET_WINDOW_ICON_ICO}" SWIVLET_WINDOW_ICON_BYTES)
 configure_file("${SWIVLET_RESOURCES_DIR}/mainicon.cpp.in"
                "${SWIVLET_RESOURCES_BINARY_DIR}/mainicon.cpp" @ONLY)
 unset(SWIVLET_MAINICON_BYTES)
-unset(SWIVLET_WINDOW_ICON_BYTES)
 
 add_library(program_resources OBJECT
     "${SWIVLET_RESOURCES_BINARY_DIR}/version_record.cpp"

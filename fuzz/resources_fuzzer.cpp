@@ -8,10 +8,13 @@
 // Besides the sanitizers' checks it asserts that every section read lies in
 // the file, that a decoded icon has the size it claims and does not change
 // with bytes appended, that parsed records write back to what was read, and
-// that the whole-file loaders agree with the parsers of their sections.
+// that the whole-file loaders agree with the parsers of their sections, and
+// that the window's sizes made from a decoded icon are whole and keep the
+// design at its own side and in repeats at a multiple of it.
 
 #include "resources/elf_section.h"
 #include "resources/icon.h"
+#include "resources/icon_sizes.h"
 #include "resources/resources.h"
 #include "resources/version_record.h"
 
@@ -98,6 +101,33 @@ void CheckIconSizes(ByteSpan ico) {
     }
 }
 
+// The sizes made from a decoded icon: each whole and square; at the design's
+// own side the design itself; at twice it every pixel repeated, with no
+// colour where there is no alpha.
+void CheckIconSizesFrom(const resources::IconPixels& design) {
+    const int sides[] = {1, design.width, 2 * design.width, 16, 256};
+    const auto made = resources::IconSizesFrom(design, sides);
+    Check(made.size() == std::size(sides));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const resources::IconPixels& picture = made[i];
+        Check(picture.width == sides[i] && picture.height == sides[i]);
+        Check(picture.argb.size() == static_cast<std::size_t>(picture.width) * picture.height);
+    }
+    if (design.width != design.height) {
+        return;
+    }
+    Check(SameIcon(made[1], design));
+    const resources::IconPixels& twice = made[2];
+    for (int y = 0; y < twice.height; ++y) {
+        for (int x = 0; x < twice.width; ++x) {
+            const std::uint32_t pixel =
+                design.argb[static_cast<std::size_t>(y / 2 * design.width + x / 2)];
+            const std::uint32_t repeated = (pixel >> 24) == 0 ? 0 : pixel;
+            Check(twice.argb[static_cast<std::size_t>(y * twice.width + x)] == repeated);
+        }
+    }
+}
+
 void CheckIcon(ByteSpan ico) {
     const auto icon = resources::DecodeIcon(ico);
     Check(SameIcon(icon, resources::DecodeIcon(ico)));
@@ -111,6 +141,7 @@ void CheckIcon(ByteSpan ico) {
     Bytes longer(ico.begin(), ico.end());
     longer.resize(longer.size() + 16, 0xA5);
     Check(SameIcon(icon, resources::DecodeIcon(longer)));
+    CheckIconSizesFrom(*icon);
 }
 
 void AppendNative(Bytes& out, const void* value, std::size_t size) {
@@ -198,8 +229,7 @@ void CheckVersionRecord(ByteSpan fixedSection, ByteSpan infoSection, ByteSpan an
 // The sections the programs carry, and one that every linked file has.
 constexpr std::array kSectionNames{
     resources::kMainIconSection,    resources::kVersionFixedSection, resources::kVersionInfoSection,
-    resources::kVersionAnsiSection, resources::kWindowIconSection,   std::string_view(".text"),
-    std::string_view(""),
+    resources::kVersionAnsiSection, std::string_view(".text"),       std::string_view(""),
 };
 
 void CheckElfFile(ByteSpan file) {
@@ -219,30 +249,26 @@ void CheckElfFile(ByteSpan file) {
     const auto& fixed = sections[1];
     const auto& info = sections[2];
     const auto& ansi = sections[3];
-    const auto& windowIcon = sections[4];
 
     const auto loadedIcon = resources::LoadMainIcon(path);
     Check(SameIcon(loadedIcon, icon ? resources::DecodeIcon(*icon) : std::nullopt));
     if (icon) {
         CheckIcon(*icon);
     }
-    // The window's sizes, else MAINICON alone.
+    // The window's sizes, made from MAINICON.
     const auto windowIcons = resources::LoadWindowIcons(path);
-    const auto sizes = windowIcon ? resources::DecodeIconSizes(*windowIcon) : std::nullopt;
-    if (sizes) {
-        Check(windowIcons && windowIcons->size() == sizes->size());
-        for (std::size_t i = 0; windowIcons && i < std::min(windowIcons->size(), sizes->size());
-             ++i) {
-            Check(SameIcon((*windowIcons)[i], (*sizes)[i]));
-        }
-    } else if (loadedIcon) {
+    if (!loadedIcon) {
+        Check(!windowIcons);
+    } else if (loadedIcon->width != loadedIcon->height) {
         Check(windowIcons && windowIcons->size() == 1 &&
               SameIcon(windowIcons->front(), loadedIcon));
     } else {
-        Check(!windowIcons);
-    }
-    if (windowIcon) {
-        CheckIcon(*windowIcon);
+        const auto made = resources::IconSizesFrom(*loadedIcon, resources::kWindowIconSides);
+        Check(windowIcons && windowIcons->size() == made.size());
+        for (std::size_t i = 0; windowIcons && i < std::min(windowIcons->size(), made.size());
+             ++i) {
+            Check(SameIcon((*windowIcons)[i], made[i]));
+        }
     }
     const auto record = resources::LoadVersionRecord(path);
     if (fixed && info && ansi) {

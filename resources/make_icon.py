@@ -107,7 +107,9 @@ def scale(pixels, size):
     """The picture at size x size, each new pixel the exact area average of
     the design's pixels it covers (alpha-weighted), as an ideal renderer of
     the SVG of squares draws it. Multiples of 32 repeat every pixel; integer
-    arithmetic keeps the output the same on every machine."""
+    arithmetic keeps the output the same on every machine. The programs make
+    their window's sizes by the same rule (IconSizesFrom in
+    platform/resources/icon_sizes.cpp): change the two together."""
     # In units of 1 / (32 * size) of the picture's side, a design pixel is
     # `size` wide and a new pixel SIZE wide.
     spans = []
@@ -150,36 +152,6 @@ def encode_png(pixels):
             + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
 
 
-def encode_window_icons(pictures):
-    """An .ico of one 32-bit DIB (straight alpha, with its AND mask) per
-    picture, smallest first: the window's icons, which the program hands to
-    the window manager as they are, without decoding a compressed image."""
-    images = []
-    for pixels in pictures:
-        size = len(pixels)
-        and_stride = (size + 31) // 32 * 4
-        colour = bytearray()
-        mask = bytearray()
-        for row in reversed(pixels):  # a DIB stores its bottom row first
-            for r, g, b, a in row:
-                colour += bytes((b, g, r, a)) if a else b"\0\0\0\0"
-            bits = 0
-            for pixel in row:
-                bits = (bits << 1) | (pixel[3] == 0)
-            mask += bits.to_bytes((size + 7) // 8, "big").ljust(and_stride, b"\0")
-        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0,
-                             len(colour) + len(mask), 0, 0, 0, 0)
-        images.append((size, header + bytes(colour) + bytes(mask)))
-    directory = struct.pack("<HHH", 0, 1, len(images))
-    offset = len(directory) + 16 * len(images)
-    entries = b""
-    for size, image in images:
-        side = size if size < 256 else 0  # 0 stands for 256
-        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
-        offset += len(image)
-    return directory + entries + b"".join(image for _, image in images)
-
-
 def encode_svg(palette_chars, transparent, rows):
     """The design as squares on its 32 x 32 grid, each row's runs of a colour
     one rectangle, in palette order: it scales crisply to any size, and plain
@@ -207,7 +179,9 @@ def encode_svg(palette_chars, transparent, rows):
     return ("\n".join(lines) + "\n").encode()
 
 
-# The sizes of the hicolor theme the programs install, and the window's icons.
+# The sizes of the hicolor theme the programs install. The programs make the
+# same sizes for their windows from MAINICON at run time, by scale()'s rule
+# (platform/resources/icon_sizes.cpp).
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
@@ -231,7 +205,6 @@ def main():
     outputs = {
         arguments.map.with_suffix(".ico"): encode_ico(*picture),
         arguments.map.with_suffix(".png"): encode_png(pixels),
-        here / "mainicon-window.ico": encode_window_icons(pictures.values()),
         here / "icons" / "mainicon.svg": encode_svg(*picture),
     }
     for size, scaled in pictures.items():

@@ -21,17 +21,16 @@ std::optional<std::vector<IconPixels>> LoadWindowIcons() {
 }
 
 std::optional<std::vector<IconPixels>> LoadWindowIcons(const std::filesystem::path& executable) {
-    if (const auto ico = ReadElfSection(executable, kWindowIconSection)) {
-        if (auto sizes = DecodeIconSizes(*ico)) {
-            return sizes;
-        }
+    auto design = LoadMainIcon(executable);
+    if (!design) {
+        return std::nullopt;
     }
-    if (auto icon = LoadMainIcon(executable)) {
+    if (design->width != design->height) {
         std::vector<IconPixels> sizes;
-        sizes.push_back(std::move(*icon));
+        sizes.push_back(std::move(*design));
         return sizes;
     }
-    return std::nullopt;
+    return IconSizesFrom(*design, kWindowIconSides);
 }
 
 std::optional<VersionRecord> LoadVersionRecord() {

@@ -1,10 +1,10 @@
 #pragma once
 // The resources a program carries in its own executable, each in a named ELF
-// section: the version record, the application icon MAINICON and the window's
-// icon in every size.
+// section: the version record and the application icon MAINICON.
 
 #include "resources/elf_section.h"
 #include "resources/icon.h"
+#include "resources/icon_sizes.h"
 #include "resources/version_record.h"
 
 #include <filesystem>
@@ -15,16 +15,16 @@
 namespace resources {
 
 inline constexpr std::string_view kMainIconSection = ".mainicon";
-inline constexpr std::string_view kWindowIconSection = ".windowicon";
 
 // MAINICON of the running program, decoded; nullopt if the program carries
 // none or it is malformed.
 std::optional<IconPixels> LoadMainIcon();
 std::optional<IconPixels> LoadMainIcon(const std::filesystem::path& executable);
 
-// The sizes the running program's windows show it by, smallest first: those
-// of .windowicon, or MAINICON alone for a program that carries no other;
-// nullopt if it carries neither or both are malformed.
+// The sizes the running program's windows show it by, smallest first, made
+// from MAINICON at kWindowIconSides (a MAINICON that is not square is offered
+// alone, as squares of it would stretch it); nullopt if the program carries
+// no MAINICON or it is malformed.
 std::optional<std::vector<IconPixels>> LoadWindowIcons();
 std::optional<std::vector<IconPixels>> LoadWindowIcons(const std::filesystem::path& executable);
 

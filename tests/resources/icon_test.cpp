@@ -68,33 +68,6 @@ TEST(IconTest, CommittedIconIsThePixelMap) {
     ExpectSamePixels(*icon, PixelsOfMap(MAINICON_MAP));
 }
 
-// The window's icon comes in every hicolor size: the 32 x 32 one is the
-// design itself, the multiples of 32 repeat each of its pixels.
-TEST(IconTest, CommittedWindowIconHoldsEverySizeAfterTheDesign) {
-    const auto sizes = DecodeIconSizes(ReadWholeFile(WINDOW_ICON_ICO));
-    ASSERT_TRUE(sizes);
-    const IconPixels design = PixelsOfMap(MAINICON_MAP);
-    std::vector<int> sides;
-    for (const IconPixels& icon : *sizes) {
-        EXPECT_EQ(icon.width, icon.height);
-        sides.push_back(icon.width);
-        if (icon.width % design.width != 0) {
-            continue;
-        }
-        SCOPED_TRACE(icon.width);
-        const int factor = icon.width / design.width;
-        IconPixels expected{icon.width, icon.height, {}};
-        for (int y = 0; y < icon.height; ++y) {
-            for (int x = 0; x < icon.width; ++x) {
-                expected.argb.push_back(
-                    design.argb[static_cast<std::size_t>(y / factor * design.width + x / factor)]);
-            }
-        }
-        ExpectSamePixels(icon, expected);
-    }
-    EXPECT_EQ(sides, (std::vector<int>{ICON_SIZES}));
-}
-
 // --- Images of every supported depth ---------------------------------------
 
 constexpr int kWidth = 3;  // odd, so that rows need padding at every depth

@@ -137,10 +137,12 @@ check_program() {
     [ -x "$prefix/bin/$program" ] || return 0
     readelf -p .version_info "$prefix/bin/$program" | grep "FileVersion=$version" >/dev/null ||
         fail "$program: no version record with FileVersion=$version"
-    for section in .mainicon .windowicon; do
-        readelf -S "$prefix/bin/$program" | grep -F " $section " >/dev/null ||
-            fail "$program: no $section"
-    done
+    # MAINICON is the program's one icon: the window's sizes are made from it.
+    sections="$(readelf -S "$prefix/bin/$program")"
+    grep -F " .mainicon " <<<"$sections" >/dev/null || fail "$program: no .mainicon"
+    if grep -F " .windowicon " <<<"$sections" >/dev/null; then
+        fail "$program: carries a second icon in .windowicon"
+    fi
     # The build tree's RPATH is gone once installed: only the install layout
     # can satisfy the platform libraries now.
     if ldd "$prefix/bin/$program" | grep 'not found'; then

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,31 +34,36 @@ std::vector<std::pair<int, int>> SizesOf(const std::vector<IconPixels>& sizes) {
     return sides;
 }
 
-// The window shows the committed sizes; a program without them, or with them
-// damaged, still shows MAINICON.
-TEST(ResourcesTest, WindowIconsAreTheCommittedSizesElseMainIcon) {
-    const auto committed = DecodeIconSizes(ReadWholeFile(WINDOW_ICON_ICO));
-    ASSERT_TRUE(committed);
+// The window's sizes are made from the MAINICON the program carries; a
+// program without one, or with it damaged, offers none.
+TEST(ResourcesTest, WindowIconsAreMadeFromMainIconElseNone) {
     const auto mainIcon = DecodeIcon(ReadWholeFile(MAINICON_ICO));
     ASSERT_TRUE(mainIcon);
+    const std::vector<IconPixels> made = IconSizesFrom(*mainIcon, kWindowIconSides);
     struct Case {
         const char* name;
         std::filesystem::path program;
-        std::vector<IconPixels> expected;
+        std::optional<std::vector<IconPixels>> expected;
     };
     const Case cases[] = {
-        {"Own", kOwnExecutable, *committed},
-        {"Probe", RESOURCE_PROBE, *committed},
-        {"WithoutWindowIcon", PROBE_WITHOUT_WINDOW_ICON, {*mainIcon}},
-        {"DamagedWindowIcon", PROBE_DAMAGED_WINDOW_ICON, {*mainIcon}},
+        {"Own", kOwnExecutable, made},
+        {"Probe", RESOURCE_PROBE, made},
+        {"WithoutMainIcon", PROBE_WITHOUT_MAIN_ICON, std::nullopt},
+        {"DamagedMainIcon", PROBE_DAMAGED_MAIN_ICON, std::nullopt},
+        {"NoResources", RESOURCES_LIBRARY, std::nullopt},
+        {"NoFile", "/nonexistent/program", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto loaded = LoadWindowIcons(c.program);
-        ASSERT_TRUE(loaded);
-        ASSERT_EQ(SizesOf(*loaded), SizesOf(c.expected));
+        ASSERT_EQ(loaded.has_value(), c.expected.has_value());
+        if (!loaded) {
+            continue;
+        }
+        ASSERT_EQ(SizesOf(*loaded), SizesOf(*c.expected));
         for (std::size_t i = 0; i < loaded->size(); ++i) {
-            EXPECT_TRUE((*loaded)[i].argb == c.expected[i].argb) << "size " << (*loaded)[i].width;
+            EXPECT_TRUE((*loaded)[i].argb == (*c.expected)[i].argb)
+                << "size " << (*loaded)[i].width;
         }
     }
 }
