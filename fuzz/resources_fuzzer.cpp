@@ -82,25 +82,6 @@ bool SameIcon(const std::optional<resources::IconPixels>& a,
     return a->width == b->width && a->height == b->height && a->argb == b->argb;
 }
 
-// The sizes: there exactly when a largest image is, each whole and of its own
-// size, smallest first.
-void CheckIconSizes(ByteSpan ico) {
-    const auto sizes = resources::DecodeIconSizes(ico);
-    Check(sizes.has_value() == resources::DecodeIcon(ico).has_value());
-    if (!sizes) {
-        return;
-    }
-    for (std::size_t i = 0; i < sizes->size(); ++i) {
-        const resources::IconPixels& icon = (*sizes)[i];
-        Check(icon.argb.size() == static_cast<std::size_t>(icon.width) * icon.height);
-        if (i > 0) {
-            const resources::IconPixels& before = (*sizes)[i - 1];
-            Check(before.width * before.height <= icon.width * icon.height);
-            Check(before.width != icon.width || before.height != icon.height);
-        }
-    }
-}
-
 // The sizes made from a decoded icon: each whole and square; at the design's
 // own side the design itself; at twice it every pixel repeated, with no
 // colour where there is no alpha.
@@ -131,7 +112,6 @@ void CheckIconSizesFrom(const resources::IconPixels& design) {
 void CheckIcon(ByteSpan ico) {
     const auto icon = resources::DecodeIcon(ico);
     Check(SameIcon(icon, resources::DecodeIcon(ico)));
-    CheckIconSizes(ico);
     if (!icon) {
         return;
     }

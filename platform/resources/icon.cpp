@@ -272,34 +272,4 @@ std::optional<IconPixels> DecodeIcon(std::span<const std::uint8_t> ico) {
     return std::nullopt;
 }
 
-std::optional<std::vector<IconPixels>> DecodeIconSizes(std::span<const std::uint8_t> ico) {
-    auto entries = ReadDirectory(ico);
-    if (!entries) {
-        return std::nullopt;
-    }
-    // Deepest first, so that the first image to decode at a size is the one kept.
-    std::ranges::stable_sort(*entries, std::ranges::greater{}, &DirectoryEntry::bitCount);
-    std::vector<IconPixels> sizes;
-    for (const DirectoryEntry& entry : *entries) {
-        if (IsPng(entry.image)) {
-            continue;
-        }
-        auto pixels = DecodeDib(entry.image);
-        // The directory's size may disagree with the image's own: the image rules.
-        const auto sameSize = [&](const IconPixels& kept) {
-            return kept.width == pixels->width && kept.height == pixels->height;
-        };
-        if (pixels && std::ranges::none_of(sizes, sameSize)) {
-            sizes.push_back(std::move(*pixels));
-        }
-    }
-    if (sizes.empty()) {
-        return std::nullopt;
-    }
-    std::ranges::stable_sort(sizes, std::less{}, [](const IconPixels& icon) {
-        return std::tuple(icon.width * icon.height, icon.width);
-    });
-    return sizes;
-}
-
 } // namespace resources

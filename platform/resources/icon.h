@@ -24,9 +24,4 @@ struct IconPixels {
 // The largest image that decodes, at equal size the deepest.
 std::optional<IconPixels> DecodeIcon(std::span<const std::uint8_t> ico);
 
-// Every size the icon holds, smallest first: of each size the deepest image
-// that decodes. Images that do not decode are left out; nullopt when the
-// directory is malformed or no image decodes.
-std::optional<std::vector<IconPixels>> DecodeIconSizes(std::span<const std::uint8_t> ico);
-
 } // namespace resources

@@ -264,49 +264,6 @@ TEST(IconTest, SkipsPngImages) {
     EXPECT_EQ(DecodeIcon(EncodeIco({{48, 48, 32, kPngImage}})), std::nullopt);
 }
 
-// Every size once, smallest first, the deepest of each; what does not decode
-// is left out.
-TEST(IconTest, SizesAreEachSizeOnceSmallestFirst) {
-    IcoImage broken = AsEntry(Plain(24, 32, 0xFF666666));
-    broken.data.resize(60); // cut in its colour rows
-    TestImage black4 = Plain(8, 4, 0);
-    black4.palette = {0x000000};
-    struct Case {
-        const char* name;
-        std::vector<IcoImage> images;
-        std::vector<std::pair<int, std::uint32_t>> expected; // side, first pixel
-    };
-    const Case cases[] = {
-        {"Several",
-         {AsEntry(Plain(32, 24, 0x222222)), AsEntry(Plain(16, 32, 0xFF111111)),
-          AsEntry(Plain(32, 32, 0xFF333333)), AsEntry(black4)},
-         {{8, 0xFF000000}, {16, 0xFF111111}, {32, 0xFF333333}}},
-        {"PngAndBrokenLeftOut",
-         {{48, 48, 32, kPngImage}, broken, AsEntry(Plain(16, 24, 0x555555))},
-         {{16, 0xFF555555}}},
-        {"DirectorySaysAnotherSize",
-         {{99, 99, 32, EncodeDib(Plain(16, 32, 0xFF111111))}, AsEntry(Plain(16, 24, 0x222222))},
-         {{16, 0xFF111111}}},
-        {"NothingDecodes", {{48, 48, 32, kPngImage}, broken}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto sizes = DecodeIconSizes(EncodeIco(c.images));
-        if (c.expected.empty()) {
-            EXPECT_EQ(sizes, std::nullopt);
-            continue;
-        }
-        ASSERT_TRUE(sizes);
-        std::vector<std::pair<int, std::uint32_t>> found;
-        for (const IconPixels& icon : *sizes) {
-            EXPECT_EQ(icon.width, icon.height);
-            EXPECT_EQ(icon.argb.size(), static_cast<std::size_t>(icon.width * icon.height));
-            found.emplace_back(icon.width, icon.argb.front());
-        }
-        EXPECT_EQ(found, c.expected);
-    }
-}
-
 // --- Malformed files --------------------------------------------------------
 
 // Offsets in the committed icon: directory, one entry, then its 4-bit DIB.
@@ -350,7 +307,6 @@ TEST_P(MalformedIconTest, GivesNothing) {
     ASSERT_EQ(ico.size(), kMaskAt + 32 * 4) << "the cases below assume the committed layout";
     GetParam().damage(ico);
     EXPECT_EQ(DecodeIcon(ico), std::nullopt);
-    EXPECT_EQ(DecodeIconSizes(ico), std::nullopt);
 }
 
 const MalformedCase kMalformedCases[] = {
