@@ -12,13 +12,13 @@
 // that the result reads back as the value within the rounding the picture
 // asks for (exactly, for the empty picture).
 
+#include "fuzz_check.h"
 #include "runtime/format_float.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -32,12 +32,6 @@ constexpr std::size_t kHeadSize = 13;
 // the smallest.
 constexpr std::size_t kMaxIntegerDigits = std::numeric_limits<long double>::max_exponent10 + 1;
 constexpr long double kMaxSignificantDigits = 19;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 template <typename T> T Load(const std::uint8_t* bytes) {
     T value;

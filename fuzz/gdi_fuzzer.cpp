@@ -3,11 +3,11 @@
 // sanitizers' checks it asserts that the description reads back unchanged and
 // that nothing is left alive.
 
+#include "fuzz_check.h"
 #include "gdi/gdi.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <sanitizer/lsan_interface.h>
 
@@ -24,12 +24,6 @@ struct Head {
     std::uint8_t penStyle;
     std::uint8_t colours;
 };
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 } // namespace
 

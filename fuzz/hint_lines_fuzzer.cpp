@@ -2,22 +2,12 @@
 // the same length, no '@' left, each '@' a carriage return and every other
 // byte as it was, and breaking the result again changes nothing.
 
+#include "fuzz_check.h"
 #include "hint_lines.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -12,6 +12,7 @@
 // that the window's sizes made from a decoded icon are whole and keep the
 // design at its own side and in repeats at a multiple of it.
 
+#include "fuzz_check.h"
 #include "resources/elf_section.h"
 #include "resources/icon.h"
 #include "resources/icon_sizes.h"
@@ -23,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -39,12 +39,6 @@ using ByteSpan = std::span<const std::uint8_t>;
 
 constexpr std::array<std::uint8_t, 4> kElfMagic{0x7F, 'E', 'L', 'F'};
 constexpr std::size_t kFixedSize = 36;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // A file in memory the reader opens by path like any other.
 class MemoryFile {

@@ -16,6 +16,7 @@
 //   - the language, code page and number format of a locale name follow from
 //     its language alone, and the format writes what it says.
 
+#include "fuzz_check.h"
 #include "runtime/format_float.h"
 #include "runtime/locale_name.h"
 #include "runtime/number_format.h"
@@ -25,7 +26,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,12 +33,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 enum class Kind {
     SingleByte, // one byte, one character, both ways

@@ -5,6 +5,7 @@
 //   - reads back to exactly the bytes it was given, so nothing is lost or
 //     made up.
 
+#include "fuzz_check.h"
 #include "runtime/visible_text.h"
 
 #include <cstddef>
@@ -14,12 +15,6 @@
 #include <string_view>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') {

@@ -4,23 +4,13 @@
 // that itself parses back, the last definition wins over earlier ones, and
 // other resources around it change nothing.
 
+#include "fuzz_check.h"
 #include "x11/xresources.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string resources(reinterpret_cast<const char*>(data), size);

@@ -4,22 +4,12 @@
 // resolution comes within 48..960 and without a complaint, and a complaint is
 // one line.
 
+#include "fuzz_check.h"
 #include "x11/xsettings.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::byte> blob(reinterpret_cast<const std::byte*>(data), size);

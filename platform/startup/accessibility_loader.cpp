@@ -643,13 +643,6 @@ public:
         }
     }
 
-    void FocusChanged(TCustomForm&, TWinControl*, TWinControl*) override {}
-    void ActivationChanged(TCustomForm&) override {}
-    void HintShown(const TWinControl&, const forms::HintWindow&) override {}
-    void HintHidden() override {}
-    void ControlsChanged(TWinControl&) override {}
-    void ControlDestroyed(const TWinControl&) override {}
-
 private:
     void StopWatching() {
         if (watching_) {

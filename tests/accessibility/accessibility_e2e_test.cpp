@@ -6,6 +6,7 @@
 #include "angle_arithmetic.h"
 #include "atspi_client.h"
 #include "desk.h"
+#include "desk_requirement.h"
 #include "expected_press.h"
 #include "program_fixture.h"
 #include "runtime/text.h"
@@ -48,6 +49,23 @@ const ButtonDesign kButtons[] = {
     {"Button1", 123, 127, "Dies ist\nausch ein\nmehrzeiliger Hint"},
 };
 
+// The first button's pixels alone, where a held Space shows. A compositor
+// draws the pointer into the picture of the screen, and repaints it where it
+// rests in its own time: it must stay out of a comparison of the button.
+x11test::RgbImage FirstButtonOf(const x11test::RgbImage& window) {
+    constexpr int kButtonWidth = 65;
+    constexpr int kButtonHeight = 24;
+    const int left = Scaled(kButtons[0].left);
+    const int top = Scaled(kButtons[0].top);
+    x11test::RgbImage button(Scaled(kButtonWidth), Scaled(kButtonHeight));
+    for (int y = 0; y < button.Height(); ++y) {
+        for (int x = 0; x < button.Width(); ++x) {
+            button.SetPixel(x, y, window.PixelAt(left + x, top + y));
+        }
+    }
+    return button;
+}
+
 std::string Maps(pid_t pid) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::stringstream text;
@@ -89,10 +107,7 @@ void ExpectEnclosesOnScreen(const Desk& desk, const std::optional<Rect>& reporte
 class AccessibilityTest : public ::testing::Test {
 protected:
     void SetUpOn(WindowSystem system) {
-        X11TEST_SKIP_OR_FAIL_IF(Desk::Missing(system));
-        if (system != WindowSystem::X11 && e2e::TestDpi() != 96) {
-            GTEST_SKIP() << "the Wayland cases run at the compositor's scale, 96 dpi here";
-        }
+        A11YTEST_SKIP_UNLESS_DESK_FOR(system);
         desk_ = Desk::Make(system);
         bus_ = desk_->StartBus();
         client_ = std::make_unique<Client>(bus_->Address());
@@ -463,7 +478,7 @@ TEST_P(OnEitherSystem, AKeyTheScreenReaderConsumesNeverReachesTheProgram) {
     ASSERT_TRUE(application);
     desk_->RestPointer(Scaled(300), Scaled(220)); // where no hint shows
     client_->ListenToKeys([](const Keystroke& k) { return k.keysym == kKeysymSpace; });
-    const x11test::RgbImage before = desk_->Pixels();
+    const x11test::RgbImage before = FirstButtonOf(desk_->Pixels());
     desk_->HoldKey(x11test::KeyName::Space, true);
     const std::size_t from = client_->Keystrokes().size();
     desk_->PressKey(x11test::KeyName::A);
@@ -472,7 +487,8 @@ TEST_P(OnEitherSystem, AKeyTheScreenReaderConsumesNeverReachesTheProgram) {
     })) << "the listener never heard the key after Space";
     EXPECT_NE(StrokesOf(client_->Keystrokes(), kKeysymSpace, 0).first, nullptr)
         << "the listener never heard Space";
-    EXPECT_TRUE(desk_->Pixels() == before) << "the consumed Space reached the button";
+    EXPECT_TRUE(FirstButtonOf(desk_->Pixels()) == before)
+        << "the consumed Space reached the button";
     desk_->HoldKey(x11test::KeyName::Space, false);
 
     // Not consumed, the same Space does reach it: the check above can fail.
@@ -712,10 +728,7 @@ void PrintTo(const NoBusCase& c, std::ostream* os) {
 class WithoutABus : public ::testing::Test, public testing::WithParamInterface<NoBusCase> {
 protected:
     void SetUp() override {
-        X11TEST_SKIP_OR_FAIL_IF(Desk::Missing(GetParam().system));
-        if (GetParam().system != WindowSystem::X11 && e2e::TestDpi() != 96) {
-            GTEST_SKIP() << "the Wayland cases run at the compositor's scale, 96 dpi here";
-        }
+        A11YTEST_SKIP_UNLESS_DESK_FOR(GetParam().system);
         desk_ = Desk::Make(GetParam().system);
     }
     std::unique_ptr<Desk> desk_;

@@ -5,6 +5,7 @@
 #include "accessibility_bus.h"
 #include "atspi_client.h"
 #include "desk.h"
+#include "desk_requirement.h"
 #include "program_fixture.h"
 
 #include <atomic>
@@ -169,10 +170,7 @@ void PrintTo(const SilentCase& c, std::ostream* os) {
 class BusTest : public ::testing::Test {
 protected:
     void SetUpOn(WindowSystem system) {
-        X11TEST_SKIP_OR_FAIL_IF(Desk::Missing(system));
-        if (system != WindowSystem::X11 && e2e::TestDpi() != 96) {
-            GTEST_SKIP() << "the Wayland cases run at the compositor's scale, 96 dpi here";
-        }
+        A11YTEST_SKIP_UNLESS_DESK_FOR(system);
         desk_ = Desk::Make(system);
         folder_ = std::filesystem::temp_directory_path() /
                   ("silent-bus-" + std::to_string(getpid()) + "-" +

@@ -145,12 +145,6 @@ public:
         std::uint32_t keysym;
     };
     explicit KeyWatcher(Key taken) : taken_(taken) {}
-    void FocusChanged(TCustomForm&, TWinControl*, TWinControl*) override {}
-    void ActivationChanged(TCustomForm&) override {}
-    void HintShown(const TWinControl&, const forms::HintWindow&) override {}
-    void HintHidden() override {}
-    void ControlsChanged(TWinControl&) override {}
-    void ControlDestroyed(const TWinControl&) override {}
     bool KeyArriving(TCustomForm&, const forms::KeyEvent& event, bool pressed) override {
         heard.push_back({event.key, pressed, event.keysym});
         return event.key == taken_;

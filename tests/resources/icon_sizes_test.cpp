@@ -1,5 +1,6 @@
 #include "resources/icon.h"
 #include "resources/icon_sizes.h"
+#include "same_pixels.h"
 #include "test_files.h"
 
 #include <algorithm>
@@ -16,16 +17,6 @@ namespace resources {
 namespace {
 
 using test_support::ReadWholeFile;
-
-void ExpectSamePixels(const IconPixels& actual, const IconPixels& expected) {
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    ASSERT_EQ(actual.argb.size(), expected.argb.size());
-    for (std::size_t i = 0; i < expected.argb.size(); ++i) {
-        EXPECT_EQ(actual.argb[i], expected.argb[i])
-            << std::hex << "pixel x " << i % expected.width << ", y " << i / expected.width;
-    }
-}
 
 // --- The area average on designs small enough to work out by hand -----------
 

@@ -1,4 +1,5 @@
 #include "resources/icon.h"
+#include "same_pixels.h"
 #include "test_files.h"
 
 #include <cstdint>
@@ -48,16 +49,6 @@ IconPixels PixelsOfMap(const std::filesystem::path& path) {
         }
     }
     return pixels;
-}
-
-void ExpectSamePixels(const IconPixels& actual, const IconPixels& expected) {
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
-    ASSERT_EQ(actual.argb.size(), expected.argb.size());
-    for (std::size_t i = 0; i < expected.argb.size(); ++i) {
-        EXPECT_EQ(actual.argb[i], expected.argb[i])
-            << "pixel x " << i % expected.width << ", y " << i / expected.width;
-    }
 }
 
 TEST(IconTest, CommittedIconIsThePixelMap) {
