@@ -132,6 +132,8 @@ constexpr int kClientHeight = 300 - 39;
 constexpr x11test::Rgb kHintBack{255, 255, 225};
 // Left of and below every button of either design.
 constexpr waylandtest::ClientPoint kEmptySpot{10, kClientHeight - 10};
+// A window of another client, to take the activation from the program.
+constexpr const char* kOtherClient = "weston-flower";
 // The hint's corner, below the pointer where the class library puts it.
 constexpr int kHintBelowPointer = 20;
 
@@ -232,9 +234,12 @@ public:
     // of the deactivation arrives after the other window went, weston sends
     // nothing more and the window stays inactive. A click on an empty spot of
     // the client area activates it on both, whatever weston thought.
+    // The other window draws once and keeps no buffers in flight: a client
+    // that redraws continuously on two buffers (weston-simple-shm) aborts
+    // when a busy compositor holds both, and the activation comes back.
     void TakeActivationAway() override {
         other_ = std::make_unique<x11test::Process>(
-            "weston-simple-shm", std::vector<std::string>{},
+            kOtherClient, std::vector<std::string>{},
             x11test::Process::Options{session_->ClientEnvironment()});
     }
     void GiveActivationBack() override {
@@ -273,8 +278,8 @@ std::optional<std::string> Desk::Missing(WindowSystem system) {
     if (const auto missing = x11test::MissingXvfbReason()) {
         return missing;
     }
-    if (!waylandtest::OnPath("weston-simple-shm")) {
-        return std::string("weston-simple-shm is not installed");
+    if (!waylandtest::OnPath(kOtherClient)) {
+        return std::string(kOtherClient) + " is not installed";
     }
     return waylandtest::MissingCompositor(CompositorOf(system));
 #else
