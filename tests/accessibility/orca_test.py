@@ -45,6 +45,12 @@ def key_handled(key):
     return r"\^\^\^\^\^ \w+ ATSPI_KEY_RELEASED_EVENT: '%s'" % key
 
 
+def command_done(key):
+    """The end of the Orca command a key press runs: Orca runs it after the
+    press itself is dealt with, at times after the key's release."""
+    return r"\^\^\^\^\^ CONSUME ATSPI_KEY_PRESSED_EVENT: '%s'" % key
+
+
 def then_handled(*patterns):
     """The patterns in turn (a tuple: its members in any order), then the entry
     that ends Orca's handling of the last."""
@@ -61,7 +67,7 @@ CAPSOTTA_STEPS = [
     ("tab", ("key", "Tab"), then_handled((key_handled("Tab"), focus_on("Button2")))),
     ("shift+tab", ("key", "shift+Tab"),
      then_handled((key_handled("(ISO_Left_Tab|Tab)"), focus_on("Button1")))),
-    ("where am I", ("key", "KP_Enter"), [key_handled("KP_Enter")]),
+    ("where am I", ("key", "KP_Enter"), [(key_handled("KP_Enter"), command_done("KP_Enter"))]),
     ("space", ("key", "space"), [key_handled("space")]),
     ("pointer on Button1", ("rest", BUTTON1_CENTRE), then_handled(TOOLTIP_SHOWN)),
     ("pointer on Button3", ("rest", BUTTON3_CENTRE), then_handled(TOOLTIP_SHOWN)),
