@@ -21,8 +21,10 @@
     so that no user font cache or setting exists; the cold starts come last in a round, and
     each round begins with an unmeasured start of both programs, so the other figures stay warm;
 - exec to first frame of Capsotta and of its GTK 3 twin (bench/peers/gtk3_capsotta.py, where
-  GTK 3's Python bindings are installed), in the same rounds, against the floor's: a frame that
-  counts only with the three buttons' captions drawn (press_probe frame --ink);
+  GTK 3's Python bindings are installed), in the same rounds, against the floor's and against
+  the caption floor's (bench/startup/caption_floor.cpp: the plain program's first frame with
+  Capsotta's captions in it, drawn in the same face): a frame that counts only with the three
+  buttons' captions drawn (press_probe frame --ink), for the caption floor as for Capsotta;
 - Capsotta's hint on Xvfb (press_probe hint): from the pointer's rest on Button1 until the hint
   is mapped and painted, less the 500 ms rest, the first hint after start and later ones.
 
@@ -162,9 +164,15 @@ CAPSOTTA_CAPTIONS = ("127,90,57,16", "149,27,57,16", "127,131,57,16")
 GTK3_TWIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "peers", "gtk3_capsotta.py")
 
 
+# The floor of a first frame that holds Capsotta's captions (bench/startup/caption_floor.cpp).
+CAPTION_FLOOR = "caption floor"
+
+
 def button_peers(bin_dir):
-    """Capsotta and, where GTK 3's Python bindings are there, its GTK 3 twin: name -> program."""
-    peers = {"Capsotta": os.path.join(bin_dir, "Capsotta")}
+    """Capsotta, the caption floor and, where GTK 3's Python bindings are there, Capsotta's GTK 3
+    twin: name -> program."""
+    peers = {"Capsotta": os.path.join(bin_dir, "Capsotta"),
+             CAPTION_FLOOR: os.path.join(bin_dir, "caption_floor")}
     has_gtk = subprocess.run(
         ["/usr/bin/python3", "-c", "import gi; gi.require_version('Gtk', '3.0')"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
@@ -192,11 +200,19 @@ def button_peer_frames(probe_binary, peers, samples):
 
 
 def print_button_peer_frames(samples, floor, swivlet):
-    for name, values in samples.items():
-        ours = statistics.median(values)
+    """Each button peer's first frame beside the floor's, as before there was a caption floor; then
+    beside the caption floor's, whose first frame holds the same captions."""
+    medians = {name: statistics.median(values) for name, values in samples.items()}
+    for name, ours in medians.items():
         what = f"{name} exec -> first frame, captions drawn"
         print(f"  {what:56s} {ours * 1e-3:10.2f} {floor * 1e-3:10.2f} {ours / floor:7.2f}  ms"
               f"   ({ours / swivlet:.2f} x Swivlet's)")
+    captioned = medians[CAPTION_FLOOR]
+    for name, ours in medians.items():
+        if name != CAPTION_FLOOR:
+            what = f"{name} against the caption floor"
+            print(f"  {what:56s} {ours * 1e-3:10.2f} {captioned * 1e-3:10.2f} "
+                  f"{ours / captioned:7.2f}  ms")
 
 
 def end_to_end(bin_dir, rounds, startup_only):
