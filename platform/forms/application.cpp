@@ -2,6 +2,7 @@
 
 #include "forms/hint_window.h"
 #include "forms/main_icon.h"
+#include "gdi/font_matching_load.h"
 #include "gdi/font_preload.h"
 
 #include <array>
@@ -97,8 +98,8 @@ std::vector<gdi::FontToPreload> FirstFontsOf(TCustomForm& form, int screenDpi) {
 } // namespace
 
 TApplication::TApplication(std::unique_ptr<forms::Backend> backend)
-    : TComponent(nullptr), backend_(std::move(backend)),
-      hints_(std::make_unique<forms::HintController>(*this)) {}
+    : TComponent(nullptr), fontMatchingLoad_(std::make_unique<gdi::FontMatchingLoad>()),
+      backend_(std::move(backend)), hints_(std::make_unique<forms::HintController>(*this)) {}
 
 TApplication::~TApplication() {
     // The observer goes first: it leaves the backend's loop and forgets the
@@ -250,8 +251,8 @@ void TApplication::ComponentRemoved(TComponent* component) {
 
 void TApplication::ShowMainForm() {
     if (!fontPreload_) {
-        fontPreload_ =
-            std::make_unique<gdi::FontPreload>(FirstFontsOf(*mainForm_, GetBackend().ScreenDpi()));
+        fontPreload_ = std::make_unique<gdi::FontPreload>(
+            FirstFontsOf(*mainForm_, GetBackend().ScreenDpi()), fontMatchingLoad_.get());
     }
     if (forms::BackendWindow* window = mainForm_->NativeWindow()) {
         // MAINICON alone before the window maps; its other sizes, some

@@ -26,8 +26,9 @@
 #include <type_traits>
 
 namespace gdi {
+class FontMatchingLoad;
 class FontPreload;
-}
+} // namespace gdi
 
 class TApplication;
 
@@ -99,6 +100,12 @@ private:
     void ShowEveryIconSize();
     void RunAfterFirstFrameStep();
 
+    // fontconfig's configuration, loaded on a thread from the moment the
+    // application is made (when the platform library loads), beside the
+    // window system's connection and the building of the forms, and then the
+    // main form's first fonts matched on that thread, so that its first text
+    // waits for little of it. First made, last gone.
+    std::unique_ptr<gdi::FontMatchingLoad> fontMatchingLoad_;
     std::unique_ptr<forms::Backend> backend_;
     std::unique_ptr<forms::HintController> hints_;
     std::unique_ptr<forms::ControlObserver> observer_;

@@ -1,6 +1,7 @@
 #include "gdi/font_face.h"
 
 #include "gdi/cairo_handles.h"
+#include "gdi/font_matching_load.h"
 #include "gdi/recent_cache.h"
 
 #include <cairo-ft.h>
@@ -13,8 +14,11 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace gdi {
 namespace {
@@ -24,8 +28,12 @@ namespace {
 // grow the cache without bound.
 constexpr std::size_t kFaceCacheSize = 64;
 
+// Kept matches of warmed faces not yet asked for: the faces of a program's
+// first fonts, a few at most.
+constexpr std::size_t kKeptMatches = 8;
+
+// Plain data, so that a match made on a warming thread can be handed over.
 struct FontMatch {
-    FcPatternPtr pattern;
     std::string file;
     int index = 0;
     std::string family;
@@ -56,20 +64,55 @@ FontMatch MatchFont(const FaceRequest& request) {
         return match;
     }
     FcResult result = FcResultNoMatch;
-    match.pattern.reset(FcFontMatch(nullptr, pattern.get(), &result));
-    if (!match.pattern) {
+    const FcPatternPtr found(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!found) {
         return match;
     }
     FcChar8* text = nullptr;
-    if (FcPatternGetString(match.pattern.get(), FC_FILE, 0, &text) == FcResultMatch && text) {
+    if (FcPatternGetString(found.get(), FC_FILE, 0, &text) == FcResultMatch && text) {
         match.file = reinterpret_cast<const char*>(text);
     }
-    if (FcPatternGetString(match.pattern.get(), FC_FAMILY, 0, &text) == FcResultMatch && text) {
+    if (FcPatternGetString(found.get(), FC_FAMILY, 0, &text) == FcResultMatch && text) {
         match.family = reinterpret_cast<const char*>(text);
     }
-    FcPatternGetInteger(match.pattern.get(), FC_INDEX, 0, &match.index);
-    FcPatternGetInteger(match.pattern.get(), FC_WEIGHT, 0, &match.weight);
-    FcPatternGetInteger(match.pattern.get(), FC_SLANT, 0, &match.slant);
+    FcPatternGetInteger(found.get(), FC_INDEX, 0, &match.index);
+    FcPatternGetInteger(found.get(), FC_WEIGHT, 0, &match.weight);
+    FcPatternGetInteger(found.get(), FC_SLANT, 0, &match.slant);
+    return match;
+}
+
+struct KeptMatch {
+    FaceRequest request;
+    FontMatch match;
+};
+
+// Under the matching lock (LockFontMatching).
+std::vector<KeptMatch>& KeptMatches() {
+    // Never destroyed, like the face cache.
+    static auto& kept = *new std::vector<KeptMatch>;
+    return kept;
+}
+
+void KeepMatch(const FaceRequest& request, FontMatch match) {
+    std::vector<KeptMatch>& kept = KeptMatches();
+    if (std::ranges::any_of(kept, [&](const KeptMatch& k) { return k.request == request; })) {
+        return;
+    }
+    if (kept.size() >= kKeptMatches) {
+        kept.erase(kept.begin());
+    }
+    kept.push_back({request, std::move(match)});
+}
+
+std::optional<FontMatch> TakeKeptMatch(const FaceRequest& request) {
+    std::vector<KeptMatch>& kept = KeptMatches();
+    const auto at =
+        std::ranges::find_if(kept, [&](const KeptMatch& k) { return k.request == request; });
+    if (at == kept.end()) {
+        return std::nullopt;
+    }
+    FontMatch match = std::move(at->match);
+    kept.erase(at);
     return match;
 }
 
@@ -156,20 +199,12 @@ bool LoadDesignMetrics(cairo_font_face_t* face, FaceDesignMetrics& metrics) {
     return usable && metrics.ascent + metrics.descent > 0;
 }
 
-// Held by the drawing thread's matches and by the release of fontconfig's
-// configuration, which the warming thread may do as it ends: fontconfig
-// counts the configuration's references, but not in one step with finding
-// the current one. The warming thread's own matches, all before its
-// release, need it not.
-std::mutex& MatchingLock() {
-    // Never destroyed, like the face cache.
-    static auto& lock = *new std::mutex;
-    return lock;
-}
-
 std::shared_ptr<const FontFace> ResolveFontFace(const FaceRequest& request) {
     const FontMatch match = [&] {
-        const std::lock_guard<std::mutex> held(MatchingLock());
+        const std::unique_lock<std::mutex> held = LockFontMatchingFor(request);
+        if (std::optional<FontMatch> warmed = TakeKeptMatch(request)) {
+            return std::move(*warmed);
+        }
         return MatchFont(request);
     }();
     if (match.file.empty()) {
@@ -200,13 +235,19 @@ std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request) {
 
 void WarmFaceLookup(const FaceRequest& request) noexcept {
     try {
-        const FontMatch match = MatchFont(request);
-        if (match.file.empty()) {
+        AwaitFontMatchingLoads();
+        FontMatch match = MatchFont(request);
+        const std::string file = match.file;
+        {
+            const std::unique_lock<std::mutex> held = LockFontMatching();
+            KeepMatch(request, std::move(match));
+        }
+        if (file.empty()) {
             return;
         }
         // FreeType maps the file when the face is made; on a cold start its
         // pages then come from the disk one fault at a time.
-        if (const int fd = open(match.file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        if (const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
             posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
             close(fd);
         }
@@ -219,7 +260,7 @@ void ReleaseFontMatching() noexcept {
     // fontconfig drops the current configuration when its last reference
     // goes, and loads one anew when it is next asked with none given.
     {
-        const std::lock_guard<std::mutex> held(MatchingLock());
+        const std::unique_lock<std::mutex> held = LockFontMatchingWhenWarmed();
         FcConfigDestroy(FcConfigGetCurrent());
     }
     malloc_trim(0);

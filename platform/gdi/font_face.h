@@ -7,9 +7,11 @@
 // Threads: FindFontFace, the cache and every face belong to the drawing
 // thread (cairo and FreeType objects are never shared with another thread).
 // WarmFaceLookup calls fontconfig alone, which is thread-safe by contract,
-// and may run on any thread.
+// and may run on any thread. While a FontMatchingLoad is under way, every
+// function here waits for it before it asks fontconfig anything.
 
 #include "gdi/cairo_handles.h"
+#include "gdi/face_request.h"
 
 #include <cairo.h>
 #include <compare>
@@ -17,13 +19,6 @@
 #include <string>
 
 namespace gdi {
-
-struct FaceRequest {
-    std::string family; // UTF-8, as fontconfig takes it
-    int weight = 80;    // a fontconfig weight (FC_WEIGHT_REGULAR)
-    bool italic = false;
-    friend bool operator==(const FaceRequest&, const FaceRequest&) = default;
-};
 
 // Design metrics in font units. The cell is the face's Windows ascent and
 // descent (OS/2 usWinAscent and usWinDescent), the height a cell-height font
@@ -64,10 +59,10 @@ std::shared_ptr<const FontFace> FindFontFace(const FaceRequest& request);
 
 // Does ahead of time, on any thread, what FindFontFace(request) will ask of
 // fontconfig and the disk: loads fontconfig's configuration and caches once
-// per process, matches the request and has the kernel read the matched file
-// ahead. Touches no cairo or FreeType object and no cache of ours; fontconfig
-// keeps nothing of the match, so only its start-up and the file's pages are
-// gained. Never throws.
+// per process, matches the request, keeps the match (the file and what
+// fontconfig says of it, no fontconfig object) for FindFontFace to take
+// instead of matching again, and has the kernel read the matched file ahead.
+// Touches no cairo or FreeType object. Never throws.
 void WarmFaceLookup(const FaceRequest& request) noexcept;
 
 // Lets fontconfig's configuration go, with the caches it maps (every font

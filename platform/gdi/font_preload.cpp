@@ -1,6 +1,7 @@
 #include "gdi/font_preload.h"
 
 #include "gdi/font_face.h"
+#include "gdi/font_matching_load.h"
 #include "gdi/font_request.h"
 #include "gdi/font_thread.h"
 #include "gdi/sized_font.h"
@@ -82,10 +83,15 @@ std::vector<FaceRequest> FaceRequestsOf(const std::vector<FontToPreload>& fonts)
 
 } // namespace
 
-FontPreload::FontPreload(std::vector<FontToPreload> fonts) : fonts_(std::move(fonts)) {
+FontPreload::FontPreload(std::vector<FontToPreload> fonts, FontMatchingLoad* load)
+    : fonts_(std::move(fonts)) {
     // The requests are worked out here: the face name's conversion from the
     // user's code page belongs to this thread.
-    auto warmer = std::make_unique<Warmer>(FaceRequestsOf(fonts_));
+    std::vector<FaceRequest> requests = FaceRequestsOf(fonts_);
+    if (load && load->WarmAfterLoad(requests)) {
+        return;
+    }
+    auto warmer = std::make_unique<Warmer>(std::move(requests));
     if (warmer->Start()) {
         warmer_ = std::move(warmer);
     }
