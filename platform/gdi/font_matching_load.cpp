@@ -33,22 +33,19 @@ bool IsQueued(const FaceRequest& request) {
     return std::ranges::find(Matching().queued, request) != Matching().queued.end();
 }
 
+// Waiters are told with the lock held, as helgrind wants it.
 void Dequeue(const FaceRequest& request) {
-    {
-        const std::lock_guard<std::mutex> held(Matching().lock);
-        if (const auto at = std::ranges::find(Matching().queued, request);
-            at != Matching().queued.end()) {
-            Matching().queued.erase(at);
-        }
+    const std::lock_guard<std::mutex> held(Matching().lock);
+    if (const auto at = std::ranges::find(Matching().queued, request);
+        at != Matching().queued.end()) {
+        Matching().queued.erase(at);
     }
     Matching().changed.notify_all();
 }
 
 void EndLoad() {
-    {
-        const std::lock_guard<std::mutex> held(Matching().lock);
-        --Matching().loadsUnderWay;
-    }
+    const std::lock_guard<std::mutex> held(Matching().lock);
+    --Matching().loadsUnderWay;
     Matching().changed.notify_all();
 }
 
@@ -122,13 +119,11 @@ bool FontMatchingLoad::NextToWarm(FaceRequest& next) {
 }
 
 void FontMatchingLoad::StopWarming() noexcept {
-    {
-        // A warming dropped is matched where it is asked for; no lookup
-        // waits for it any longer.
-        const std::lock_guard<std::mutex> held(Matching().lock);
-        accepting_ = false;
-        Matching().queued.clear();
-    }
+    // A warming dropped is matched where it is asked for; no lookup waits
+    // for it any longer.
+    const std::lock_guard<std::mutex> held(Matching().lock);
+    accepting_ = false;
+    Matching().queued.clear();
     Matching().changed.notify_all();
 }
 

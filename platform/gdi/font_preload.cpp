@@ -7,6 +7,7 @@
 #include "gdi/sized_font.h"
 
 #include <atomic>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
@@ -31,7 +32,10 @@ class FontPreload::Warmer {
 public:
     explicit Warmer(std::vector<FaceRequest> requests) : requests_(std::move(requests)) {}
     ~Warmer() {
-        stop_.store(true, std::memory_order_relaxed);
+        {
+            const std::lock_guard<std::mutex> held(stopLock_);
+            stop_ = true;
+        }
         thread_.Join();
     }
     Warmer(const Warmer&) = delete;
@@ -57,15 +61,23 @@ private:
     void Warm() noexcept {
         RunAtLowerPriority();
         for (const FaceRequest& request : requests_) {
-            if (stop_.load(std::memory_order_relaxed)) {
+            if (Stopped()) {
                 return;
             }
             WarmFaceLookup(request);
         }
     }
 
+    // A lock rather than an atomic flag, which helgrind does not see as
+    // synchronisation.
+    bool Stopped() {
+        const std::lock_guard<std::mutex> held(stopLock_);
+        return stop_;
+    }
+
     const std::vector<FaceRequest> requests_;
-    std::atomic<bool> stop_{false};
+    std::mutex stopLock_;
+    bool stop_ = false;
     std::atomic<int> finished_{0};
     FontThread thread_; // last: joined before the rest goes
 };
