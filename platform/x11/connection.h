@@ -68,6 +68,9 @@ public:
     // Sends what is buffered and sleeps until the server has sent something
     // or the timeout has passed; with no timeout it waits for the server alone.
     void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
+    // Sends what is buffered; true when an event is then waiting for PollEvent
+    // already, so that waiting for the socket would wait in vain.
+    bool FlushLeavesEventQueued();
 
     // Sends the requests that `send` makes, knowing that the server may refuse
     // them: errors they bring are not told (ErrorExpected).
@@ -108,6 +111,8 @@ private:
     };
 
     void ChooseVisual();
+    // Sleeps until the socket has something to read or the timeout passed.
+    void WaitForSocket(std::optional<std::chrono::milliseconds> timeout);
     void InitEwmh();
     void AskForDetectableAutoRepeat();
     void InitSync();

@@ -86,7 +86,10 @@ private:
             connection.WaitForInput(timeout);
             return;
         }
-        xcb_flush(connection.Get());
+        if (connection.FlushLeavesEventQueued()) {
+            sources_.Turn(-1, std::chrono::milliseconds{0});
+            return;
+        }
         sources_.Turn(xcb_get_file_descriptor(connection.Get()), timeout);
     }
 
