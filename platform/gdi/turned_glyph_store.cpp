@@ -15,8 +15,9 @@ void AttachTurnedGlyphStore(cairo_surface_t* surface, TurnedGlyphStore* store) {
 }
 
 TurnedGlyphStore* TurnedGlyphStoreOf(cairo_surface_t* surface) {
-    return surface ? static_cast<TurnedGlyphStore*>(cairo_surface_get_user_data(surface, &kStoreKey))
-                   : nullptr;
+    return surface
+               ? static_cast<TurnedGlyphStore*>(cairo_surface_get_user_data(surface, &kStoreKey))
+               : nullptr;
 }
 
 } // namespace gdi

@@ -76,9 +76,9 @@ constexpr std::size_t kMostGlyphsPerDraw = 4096;
 
 } // namespace
 
-ServerGlyphs::ServerGlyphs(xcb_connection_t* connection, xcb_window_t window,
-                           xcb_visualid_t visual)
-    : connection_(connection), window_(window), visual_(visual) {}
+ServerGlyphs::ServerGlyphs(xcb_connection_t* connection, xcb_window_t window, xcb_visualid_t visual,
+                           std::size_t mostGlyphs)
+    : connection_(connection), window_(window), visual_(visual), mostGlyphs_(mostGlyphs) {}
 
 ServerGlyphs::~ServerGlyphs() {
     LetGoOfAll();
@@ -104,7 +104,8 @@ void ServerGlyphs::WindowRemade(xcb_window_t window) {
 bool ServerGlyphs::Ready() const {
     if (!formats_) {
         formats_.emplace();
-        const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection_, &xcb_render_id);
+        const xcb_query_extension_reply_t* render =
+            xcb_get_extension_data(connection_, &xcb_render_id);
         if (!render || !render->present) {
             return false;
         }
@@ -183,7 +184,7 @@ gdi::TurnedGlyphStore::KeepResult ServerGlyphs::Keep(const gdi::TurnedGlyphKey& 
         return KeepResult::Refused;
     }
     KeepResult result = KeepResult::Kept;
-    if (keptGlyphs_ >= kMostGlyphs) {
+    if (keptGlyphs_ >= mostGlyphs_) {
         LetGoOfAll();
         result = KeepResult::KeptInPlaceOfAll;
     }
@@ -258,8 +259,8 @@ bool ServerGlyphs::Draw(std::span<const gdi::PlacedTurnedGlyph> glyphs, COLORREF
             !FitsInt16(glyph.y - y)) {
             return false;
         }
-        const GlyphElement element{1, {}, static_cast<std::int16_t>(glyph.x - x),
-                                   static_cast<std::int16_t>(glyph.y - y)};
+        const GlyphElement element{
+            1, {}, static_cast<std::int16_t>(glyph.x - x), static_cast<std::int16_t>(glyph.y - y)};
         const std::uint32_t id = GlyphId(glyph.key.escapement, font->slotOfByte[glyph.key.byte]);
         const auto* e = reinterpret_cast<const std::uint8_t*>(&element);
         const auto* i = reinterpret_cast<const std::uint8_t*>(&id);

@@ -30,7 +30,8 @@ public:
     // The largest image sent: glyphs of larger text take the mask path.
     static constexpr std::size_t kLargestImageBytes = 16 * 1024;
 
-    ServerGlyphs(xcb_connection_t* connection, xcb_window_t window, xcb_visualid_t visual);
+    ServerGlyphs(xcb_connection_t* connection, xcb_window_t window, xcb_visualid_t visual,
+                 std::size_t mostGlyphs = kMostGlyphs);
     ~ServerGlyphs() override;
     ServerGlyphs(const ServerGlyphs&) = delete;
     ServerGlyphs& operator=(const ServerGlyphs&) = delete;
@@ -73,6 +74,7 @@ private:
     xcb_visualid_t visual_;
     mutable std::optional<std::optional<Formats>> formats_; // learned at first use
     std::vector<FontGlyphs> fonts_;
+    std::size_t mostGlyphs_;
     std::size_t keptGlyphs_ = 0;
     std::uint64_t uses_ = 0;
     xcb_render_picture_t picture_ = XCB_NONE;
