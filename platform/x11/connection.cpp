@@ -215,7 +215,18 @@ EventPtr Connection::PollEvent() {
         readAhead_.pop_front();
         return event;
     }
-    return EventPtr(xcb_poll_for_event(connection_.get()));
+    if (EventPtr event{xcb_poll_for_queued_event(connection_.get())}) {
+        return event;
+    }
+    // Once a read found nothing, the socket is read again only after a wait
+    // has seen it readable: in a stream of input each wake then costs one
+    // read, not a second that finds the socket empty.
+    if (!socketMayHaveData_) {
+        return nullptr;
+    }
+    EventPtr event{xcb_poll_for_event(connection_.get())};
+    socketMayHaveData_ = event != nullptr;
+    return event;
 }
 
 EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_event_t&)>& matches,
@@ -285,6 +296,7 @@ void Connection::WaitForSocket(std::optional<std::chrono::milliseconds> timeout)
                            : -1;
     // EINTR and the like: the caller loops and looks again.
     poll(&fd, 1, ms);
+    socketMayHaveData_ = true;
 }
 
 void Connection::SendExpectingErrors(const std::function<void()>& send) {

@@ -59,6 +59,7 @@ private:
         if (auto callback = TakeDueTimer()) {
             FlushDrawing();
             (*callback)();
+            connection.ReadSocketAgain(); // input may have come while it ran
             worked = true;
         }
         if (QuitRequested()) {
@@ -91,6 +92,7 @@ private:
             return;
         }
         sources_.Turn(xcb_get_file_descriptor(connection.Get()), timeout);
+        connection.ReadSocketAgain();
     }
 
     // While set, windows leave flushing the connection to the loop.
