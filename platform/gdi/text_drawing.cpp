@@ -213,7 +213,7 @@ KeepResult KeepTurnedGlyph(TurnedGlyphStore& store, const SizedFont& font,
 // it, before anything is drawn, and the text then goes through a mask.
 bool DrawTurnedThroughStore(cairo_t* cr, TurnedGlyphStore& store, const SizedFont& font,
                             int escapement, std::string_view bytes, const FrameRect& view,
-                            double cosine, double sine, COLORREF color,
+                            const PixelBox& drawable, double cosine, double sine, COLORREF color,
                             std::vector<unsigned char>& memory) {
     cairo_surface_t* target = cairo_get_target(cr);
     if (!DeviceIsSurface(target)) {
@@ -223,7 +223,6 @@ bool DrawTurnedThroughStore(cairo_t* cr, TurnedGlyphStore& store, const SizedFon
     if (!clip) {
         return false;
     }
-    const PixelBox drawable = DrawableBox(cr);
     const double reach = InkReach(font);
     std::vector<PlacedTurnedGlyph> placed;
     ForEachGlyphBetween(
@@ -281,8 +280,8 @@ void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, int escapement, std::s
     const double cosine = turn.xx;
     const double sine = -turn.yx;
     if (TurnedGlyphStore* store = TurnedGlyphStoreOf(cairo_get_target(cr));
-        store && DrawTurnedThroughStore(cr, *store, font, escapement, bytes, view, cosine, sine,
-                                        color, maskMemory)) {
+        store && DrawTurnedThroughStore(cr, *store, font, escapement, bytes, view, drawable, cosine,
+                                        sine, color, maskMemory)) {
         return;
     }
     // The mask holds the turned glyphs' ink and no more: it is sent to the
