@@ -126,6 +126,9 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
         xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(kDeleteWindow.size()),
                         kDeleteWindow.data());
     InitEwmh();
+    // The extension's presence came with the atoms: the request size it
+    // allows, which cairo asks for, comes with the next round trip.
+    xcb_prefetch_maximum_request_length(connection_.get());
     wmDeleteWindow_ = InternedAtom(deleteWindow, kDeleteWindow.data());
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
