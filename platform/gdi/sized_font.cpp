@@ -6,6 +6,7 @@
 #include "gdi/text_layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cairo-ft.h>
 #include <cmath>
 #include <utility>
@@ -47,6 +48,13 @@ CairoScaledFont MakeScaledFont(cairo_font_face_t* face, double em) {
     return scaled;
 }
 
+// Numbers sized fonts apart for what keeps their glyphs beyond them: a new
+// font may be made where a freed one lay.
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
 
 // The cell is whole pixels: the ascent rounded up, so the tallest glyphs stay
@@ -76,7 +84,7 @@ FontPixelMetrics PixelMetricsFor(const FaceDesignMetrics& design, double em) {
 
 SizedFont::SizedFont(std::shared_ptr<const FontFace> face, double em)
     : face_(std::move(face)), em_(em), scaled_(MakeScaledFont(face_->CairoFace(), em)),
-      metrics_(PixelMetricsFor(face_->Metrics(), em)) {}
+      metrics_(PixelMetricsFor(face_->Metrics(), em)), serial_(NextSerial()) {}
 
 const ByteGlyph& SizedFont::GlyphOf(unsigned char byte) const {
     std::optional<ByteGlyph>& glyph = glyphs_[byte];

@@ -12,6 +12,7 @@
 #include "gdi/glyph_outline.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -52,6 +53,8 @@ public:
     double EmPixels() const { return em_; }
     const FontPixelMetrics& Metrics() const { return metrics_; }
     const FontFace& Face() const { return *face_; }
+    // No other sized font of the process has this number.
+    std::uint64_t Serial() const { return serial_; }
     // Looked up on first use and kept: laying text out then costs no cairo
     // call, whatever cairo evicts from its own glyph caches meanwhile.
     const ByteGlyph& GlyphOf(unsigned char byte) const;
@@ -82,6 +85,7 @@ private:
     double em_;
     CairoScaledFont scaled_;
     FontPixelMetrics metrics_;
+    std::uint64_t serial_;
     mutable std::array<std::optional<ByteGlyph>, 256> glyphs_;
     mutable std::array<std::optional<GlyphOutline>, 256> outlines_;
     mutable FT_Library library_ = nullptr; // the face's, known once an outline is loaded

@@ -3,12 +3,15 @@
 #include "gdi/cairo_handles.h"
 #include "gdi/pixel_box.h"
 #include "gdi/text_layout.h"
+#include "gdi/turned_glyph_store.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace gdi {
@@ -151,12 +154,121 @@ DeviceOrigin RoundedDeviceOrigin(cairo_t* cr, double x) {
     return DeviceOrigin{std::floor(dx + 0.5), std::floor(dy + 0.5)};
 }
 
+// Whether the surface's pixels are the device's: no offset, no scale.
+bool DeviceIsSurface(cairo_surface_t* surface) {
+    double x = 0, y = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(surface, &x, &y);
+    cairo_surface_get_device_scale(surface, &sx, &sy);
+    return x == 0 && y == 0 && sx == 1 && sy == 1;
+}
+
+// The clip as whole-pixel rectangles of the device; nullopt when it is not
+// made of them.
+std::optional<std::vector<PixelBox>> DeviceClipBoxes(cairo_t* cr) {
+    CairoStateGuard state(cr);
+    cairo_identity_matrix(cr);
+    std::unique_ptr<cairo_rectangle_list_t, decltype(&cairo_rectangle_list_destroy)> list(
+        cairo_copy_clip_rectangle_list(cr), &cairo_rectangle_list_destroy);
+    if (!list || list->status != CAIRO_STATUS_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<PixelBox> boxes;
+    boxes.reserve(static_cast<std::size_t>(list->num_rectangles));
+    for (int i = 0; i < list->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = list->rectangles[i];
+        const double edges[] = {r.x, r.y, r.x + r.width, r.y + r.height};
+        if (std::ranges::any_of(edges, [](double v) { return v != std::floor(v); })) {
+            return std::nullopt;
+        }
+        boxes.push_back(PixelBox{std::int64_t(edges[0]), std::int64_t(edges[1]),
+                                 std::int64_t(edges[2]), std::int64_t(edges[3])});
+    }
+    return boxes;
+}
+
+using KeepResult = TurnedGlyphStore::KeepResult;
+
+// Fills one turned glyph alone, its origin at (0, 0), and has the store keep it.
+KeepResult KeepTurnedGlyph(TurnedGlyphStore& store, const SizedFont& font,
+                           const TurnedGlyphKey& key, double cosine, double sine,
+                           std::vector<unsigned char>& memory) {
+    const PixelBox box = font.TurnedGlyphBox(key.byte, cosine, sine, 0, 0);
+    const auto width = static_cast<int>(box.right - box.left);
+    const auto height = static_cast<int>(box.bottom - box.top);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (box.Empty() || stride <= 0 || bytes > kKeptMaskBytes) {
+        return KeepResult::Refused;
+    }
+    memory.assign(bytes, 0);
+    // Whole-pixel origins turn every point by the same amount wherever the
+    // glyph lies, so this image is the one a mask of the whole text holds.
+    font.FillTurnedGlyph(key.byte, cosine, sine, double(-box.left), double(-box.top),
+                         CoverageMask{memory.data(), width, height, stride});
+    return store.Keep(key, TurnedGlyphImage{memory.data(), width, height, stride,
+                                            static_cast<int>(box.left), static_cast<int>(box.top)});
+}
+
+// Turned text through the surface's store: false when the store cannot take
+// it, before anything is drawn, and the text then goes through a mask.
+bool DrawTurnedThroughStore(cairo_t* cr, TurnedGlyphStore& store, const SizedFont& font,
+                            int escapement, std::string_view bytes, const FrameRect& view,
+                            const PixelBox& drawable, double cosine, double sine, COLORREF color,
+                            std::vector<unsigned char>& memory) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (!DeviceIsSurface(target)) {
+        return false;
+    }
+    const std::optional<std::vector<PixelBox>> clip = DeviceClipBoxes(cr);
+    if (!clip) {
+        return false;
+    }
+    const double reach = InkReach(font);
+    std::vector<PlacedTurnedGlyph> placed;
+    ForEachGlyphBetween(
+        font, bytes, view.left - reach, view.right + reach,
+        [&](unsigned char byte, const ByteGlyph&, double x) {
+            const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
+            const PixelBox ink = font.TurnedGlyphBox(byte, cosine, sine, at.x, at.y);
+            if (ink.Empty() || Intersect(ink, drawable).Empty()) {
+                return;
+            }
+            placed.push_back(PlacedTurnedGlyph{TurnedGlyphKey{font.Serial(), escapement, byte},
+                                               static_cast<int>(at.x), static_cast<int>(at.y)});
+        });
+    // Making room may let go of images this text already found kept: then it
+    // looks again, once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool lost = false;
+        for (const PlacedTurnedGlyph& glyph : placed) {
+            if (store.Holds(glyph.key)) {
+                continue;
+            }
+            const KeepResult kept = KeepTurnedGlyph(store, font, glyph.key, cosine, sine, memory);
+            if (kept == KeepResult::Refused) {
+                return false;
+            }
+            if (kept == KeepResult::KeptInPlaceOfAll) {
+                lost = true;
+                break;
+            }
+        }
+        if (!lost) {
+            // What cairo has drawn so far comes first.
+            cairo_surface_flush(target);
+            return store.Draw(placed, color, *clip);
+        }
+    }
+    return false;
+}
+
 // Text at any other angle: each glyph's outline, made once per size, turned
 // and placed at its rounded origin, filled into a mask in memory, which is
 // then painted in the text colour. No glyph is rendered (and hinted) anew for
 // every angle, and every kind of surface gets the same pixels.
-void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, std::string_view bytes,
-                      const FrameRect& view, std::vector<unsigned char>& maskMemory) {
+void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, int escapement, std::string_view bytes,
+                      const FrameRect& view, COLORREF color,
+                      std::vector<unsigned char>& maskMemory) {
     if (BaselineOutOfView(font, view)) {
         return;
     }
@@ -167,6 +279,11 @@ void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, std::string_view bytes
     // The frame's first column is the baseline's direction (cos, -sin).
     const double cosine = turn.xx;
     const double sine = -turn.yx;
+    if (TurnedGlyphStore* store = TurnedGlyphStoreOf(cairo_get_target(cr));
+        store && DrawTurnedThroughStore(cr, *store, font, escapement, bytes, view, drawable, cosine,
+                                        sine, color, maskMemory)) {
+        return;
+    }
     // The mask holds the turned glyphs' ink and no more: it is sent to the
     // window system and composited whole on every press.
     std::int64_t left = drawable.right, top = drawable.bottom;
@@ -267,7 +384,7 @@ void DrawTextLine(const DeviceContext& dc, int x, int y, std::string_view bytes)
     if (IsQuarterTurn(font.Escapement()) || sized.EmPixels() > kLargestRasterisedEm) {
         ShowGlyphs(cr, sized, GlyphsInView(sized, bytes, view));
     } else if (sized.CanDraw()) {
-        FillTurnedGlyphs(cr, sized, bytes, view, dc.MaskMemory());
+        FillTurnedGlyphs(cr, sized, font.Escapement(), bytes, view, dc.textColor, dc.MaskMemory());
     }
     if (lf.lfUnderline) {
         const double top = metrics.underlineOffset;

@@ -215,7 +215,18 @@ EventPtr Connection::PollEvent() {
         readAhead_.pop_front();
         return event;
     }
-    return EventPtr(xcb_poll_for_event(connection_.get()));
+    if (EventPtr event{xcb_poll_for_queued_event(connection_.get())}) {
+        return event;
+    }
+    // Once a read found nothing, the socket is read again only after a wait
+    // has seen it readable: in a stream of input each wake then costs one
+    // read, not a second that finds the socket empty.
+    if (!socketMayHaveData_) {
+        return nullptr;
+    }
+    EventPtr event{xcb_poll_for_event(connection_.get())};
+    socketMayHaveData_ = event != nullptr;
+    return event;
 }
 
 EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_event_t&)>& matches,
@@ -235,7 +246,16 @@ EventPtr Connection::WaitForEvent(const std::function<bool(const xcb_generic_eve
         if (left <= std::chrono::milliseconds::zero()) {
             return nullptr;
         }
-        WaitForInput(left);
+        xcb_flush(connection_.get());
+        // What the flush read ahead is looked at before the socket is waited for.
+        if (EventPtr queued{xcb_poll_for_queued_event(connection_.get())}) {
+            if (matches(*queued)) {
+                return queued;
+            }
+            readAhead_.push_back(std::move(queued));
+            continue;
+        }
+        WaitForSocket(left);
     }
 }
 
@@ -252,14 +272,31 @@ bool Connection::EventSentAlready(const std::function<bool(const xcb_generic_eve
     return std::ranges::any_of(readAhead_, [&](const EventPtr& event) { return matches(*event); });
 }
 
-void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
+bool Connection::FlushLeavesEventQueued() {
     xcb_flush(connection_.get());
+    // A flush the server would not take at once reads what the server sent
+    // meanwhile into XCB's queue, where poll() on the socket does not see it.
+    if (EventPtr event{xcb_poll_for_queued_event(connection_.get())}) {
+        readAhead_.push_back(std::move(event));
+        return true;
+    }
+    return false;
+}
+
+void Connection::WaitForInput(std::optional<std::chrono::milliseconds> timeout) {
+    if (!FlushLeavesEventQueued()) {
+        WaitForSocket(timeout);
+    }
+}
+
+void Connection::WaitForSocket(std::optional<std::chrono::milliseconds> timeout) {
     pollfd fd{xcb_get_file_descriptor(connection_.get()), POLLIN, 0};
     const int ms = timeout ? static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
                                  timeout->count(), 0, 24 * 3600 * 1000))
                            : -1;
     // EINTR and the like: the caller loops and looks again.
     poll(&fd, 1, ms);
+    socketMayHaveData_ = true;
 }
 
 void Connection::SendExpectingErrors(const std::function<void()>& send) {

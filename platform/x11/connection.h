@@ -68,6 +68,12 @@ public:
     // Sends what is buffered and sleeps until the server has sent something
     // or the timeout has passed; with no timeout it waits for the server alone.
     void WaitForInput(std::optional<std::chrono::milliseconds> timeout);
+    // Sends what is buffered; true when an event is then waiting for PollEvent
+    // already, so that waiting for the socket would wait in vain.
+    bool FlushLeavesEventQueued();
+    // After a wait by other means (a loop of several sources) or other work
+    // that took time: the next PollEvent reads the socket again.
+    void ReadSocketAgain() { socketMayHaveData_ = true; }
 
     // Sends the requests that `send` makes, knowing that the server may refuse
     // them: errors they bring are not told (ErrorExpected).
@@ -108,6 +114,8 @@ private:
     };
 
     void ChooseVisual();
+    // Sleeps until the socket has something to read or the timeout passed.
+    void WaitForSocket(std::optional<std::chrono::milliseconds> timeout);
     void InitEwmh();
     void AskForDetectableAutoRepeat();
     void InitSync();
@@ -127,6 +135,7 @@ private:
     std::unique_ptr<xcb_key_symbols_t, FreeKeySymbols> keySymbols_;
     std::unique_ptr<cairo_device_t, FinishCairoDevice> cairoDevice_;
     std::deque<EventPtr> readAhead_;
+    bool socketMayHaveData_ = true; // false from a read that found nothing to the next wait
     // Sequence numbers of requests sent through SendExpectingErrors, each
     // range open at both ends; the last few.
     std::deque<std::pair<std::uint32_t, std::uint32_t>> expectedErrors_;

@@ -59,6 +59,7 @@ private:
         if (auto callback = TakeDueTimer()) {
             FlushDrawing();
             (*callback)();
+            connection.ReadSocketAgain(); // input may have come while it ran
             worked = true;
         }
         if (QuitRequested()) {
@@ -86,8 +87,12 @@ private:
             connection.WaitForInput(timeout);
             return;
         }
-        xcb_flush(connection.Get());
+        if (connection.FlushLeavesEventQueued()) {
+            sources_.Turn(-1, std::chrono::milliseconds{0});
+            return;
+        }
         sources_.Turn(xcb_get_file_descriptor(connection.Get()), timeout);
+        connection.ReadSocketAgain();
     }
 
     // While set, windows leave flushing the connection to the loop.

@@ -1,5 +1,6 @@
 #include "x11/x11_window.h"
 
+#include "x11/server_glyphs.h"
 #include "x11/window_properties.h"
 
 #include <cairo-xcb.h>
@@ -176,6 +177,8 @@ void X11Window::CreateSurfaceAndDC() {
                                   cairo_status_to_string(cairo_surface_status(surface_.get())));
     }
     Conn().AdoptCairoDevice(surface_.get());
+    glyphs_ = std::make_unique<ServerGlyphs>(Conn().Get(), Id(), Conn().Visual().type->visual_id);
+    gdi::AttachTurnedGlyphStore(surface_.get(), glyphs_.get());
     dc_.Reset(CreateSurfaceDC(surface_.get()));
     if (!dc_.Get()) {
         throw forms::BackendError("cannot make a device context for an X window");
@@ -319,6 +322,9 @@ void X11Window::FrameExtentsChanged() {
 
 void X11Window::ForgetXWindow() {
     xWindow_.alive = false;
+    if (glyphs_) {
+        glyphs_->WindowGone();
+    }
     if (surface_) {
         cairo_surface_finish(surface_.get());
     }
@@ -333,6 +339,9 @@ void X11Window::DestroyedByAnotherClient() {
     // one: finishing it would free a picture the server freed already.
     xWindow_.alive = false;
     lostToAnotherClient_ = true;
+    if (glyphs_) {
+        glyphs_->WindowGone();
+    }
 }
 
 void X11Window::RemakeLostPopup() {
@@ -340,6 +349,9 @@ void X11Window::RemakeLostPopup() {
     xWindow_.id = CreateXWindow(Conn().Root());
     xWindow_.alive = true;
     lostToAnotherClient_ = false;
+    if (glyphs_) {
+        glyphs_->WindowRemade(Id());
+    }
     SetTooltipType(Conn(), Id());
     SetTitleProperties(Conn(), Id(), titleUtf8_);
     // cairo frees its picture of the old window, which went with the window.

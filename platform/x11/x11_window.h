@@ -16,6 +16,8 @@
 
 namespace x11 {
 
+class ServerGlyphs;
+
 class X11Window final : public forms::BackendWindow {
 public:
     // Creates the X window, hidden. A top-level window learns the window
@@ -117,6 +119,9 @@ private:
     std::optional<std::uint64_t> syncRequested_; // before its ConfigureNotify came
     std::optional<std::uint64_t> syncDue_;       // set once the frame is drawn
     bool syncAwaitsExposures_ = false;           // a new size brings Exposes to draw first
+    // Before the surface, which points at it, and after the window, whose
+    // picture it frees first.
+    std::unique_ptr<ServerGlyphs> glyphs_;
     std::unique_ptr<cairo_surface_t, SurfaceRelease> surface_;
     forms::OwnedDc dc_;
     std::optional<Registration> registration_;

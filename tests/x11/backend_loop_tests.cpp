@@ -1,5 +1,6 @@
 // Connecting, the event loop, timers, and losing the server.
 #include "backend_test_fixture.h"
+#include "x11/connection.h"
 
 #include <xcb/xcb.h>
 
@@ -127,6 +128,26 @@ TEST_F(X11BackendTest, DrawingInAHandlerIsFlushedWithoutAskingForIt) {
     backend_->PointerOnScreen();
     EXPECT_EQ(x_->Capture(XWindowOf()).PixelAt(20, 20), (Rgb{0, 0, 255}));
     DeleteObject(blue);
+}
+
+TEST_F(X11BackendTest, AnEventAlreadyReadAheadEndsTheWaitForInput) {
+    x11::Connection connection;
+    xcb_connection_t* c = connection.Get();
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection.Root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &events);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1,
+                        "x");
+    // A round trip reads the event into XCB's queue and leaves the socket
+    // empty, as a flush that had to wait for the server may: waiting for the
+    // socket would then wait for ever (the test would hang).
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    connection.WaitForInput(std::nullopt);
+    const x11::EventPtr event = connection.PollEvent();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->response_type & 0x7f, XCB_PROPERTY_NOTIFY);
 }
 
 } // namespace

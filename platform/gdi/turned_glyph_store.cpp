@@ -1,0 +1,23 @@
+#include "gdi/turned_glyph_store.h"
+
+namespace gdi {
+namespace {
+
+const cairo_user_data_key_t kStoreKey{};
+
+} // namespace
+
+void AttachTurnedGlyphStore(cairo_surface_t* surface, TurnedGlyphStore* store) {
+    if (surface) {
+        // Fails only without memory for the entry, and the text then takes the mask path.
+        (void)cairo_surface_set_user_data(surface, &kStoreKey, store, nullptr);
+    }
+}
+
+TurnedGlyphStore* TurnedGlyphStoreOf(cairo_surface_t* surface) {
+    return surface
+               ? static_cast<TurnedGlyphStore*>(cairo_surface_get_user_data(surface, &kStoreKey))
+               : nullptr;
+}
+
+} // namespace gdi

@@ -1,0 +1,199 @@
+// Turned text on a window: drawn through the glyph images the server keeps,
+// it must be the very text a memory context fills into a mask, pixel for
+// pixel, at every angle, at the window's edges, under a clip, and when a
+// label is drawn again at an angle drawn before.
+#include "backend_test_fixture.h"
+#include "gdi/turned_glyph_store.h"
+#include "x11/server_glyphs.h"
+
+#include <cairo-xcb.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace x11test {
+namespace {
+
+struct TurnedLabel {
+    LONG escapement;
+    int x;
+    int y;
+    const char* text;
+    LONG height = -16;
+};
+
+LOGFONTA Arial(LONG escapement, LONG height) {
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = escapement;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(lf.lfFaceName, "Arial");
+    return lf;
+}
+
+void DrawLabels(HDC dc, const RECT& area, const std::vector<TurnedLabel>& labels,
+                const RECT* clip) {
+    const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &area, white);
+    DeleteObject(white);
+    SetBkMode(dc, TRANSPARENT);
+    SetClipRect(dc, clip);
+    for (const TurnedLabel& label : labels) {
+        const LOGFONTA lf = Arial(label.escapement, label.height);
+        const HFONT font = CreateFontIndirectA(&lf);
+        const HGDIOBJ old = SelectObject(dc, font);
+        TextOutA(dc, label.x, label.y, label.text, static_cast<int>(std::strlen(label.text)));
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    SetClipRect(dc, nullptr);
+}
+
+// Where the window and the memory context differ, as "x,y" entries.
+std::vector<std::string> Differences(const RgbImage& window, HDC memory) {
+    std::vector<std::string> differing;
+    for (int y = 0; y < window.Height(); ++y) {
+        for (int x = 0; x < window.Width(); ++x) {
+            const COLORREF expected = GetPixel(memory, x, y);
+            const Rgb seen = window.PixelAt(x, y);
+            if (seen != Rgb{GetRValue(expected), GetGValue(expected), GetBValue(expected)}) {
+                differing.push_back(std::to_string(x) + "," + std::to_string(y));
+            }
+        }
+    }
+    return differing;
+}
+
+const std::vector<TurnedLabel> kLabels = {
+    {1, 30, 40, "0.1\xb0"},
+    {123, 120, 60, "12.3\xb0"},
+    {450, 60, 150, "45.0\xb0"},
+    {1234, 200, 150, "123.4\xb0"},
+    {1800 + 7, 330, 120, "180.7\xb0"},
+    {2345, 250, 50, "234.5\xb0"},
+    {3599, 20, 220, "359.9\xb0"},
+    // Again at angles drawn above: the kept images, elsewhere.
+    {1234, 90, 200, "123.4\xb0"},
+    {450, 300, 220, "45.0\xb0"},
+    // Across the window's edges, and text whose glyphs meet.
+    {300, -6, 100, "30.0\xb0"},
+    {2000, 395, 20, "200.0\xb0"},
+    {777, 150, 262, "77.7\xb0"},
+    {1111, 170, 110, "MMMMWWW"},
+};
+
+TEST_F(X11BackendTest, TurnedTextIsTheTextFilledInMemoryPixelForPixel) {
+    const RECT clipped{40, 30, 260, 190};
+    for (const RECT* clip : {static_cast<const RECT*>(nullptr), &clipped}) {
+        SCOPED_TRACE(clip ? "under a clip" : "unclipped");
+        RecordingListener listener;
+        auto window = ShowTopLevel(Bounds(0, 0, 420, 300), listener);
+        const SIZE size = window->ClientSize();
+        const RECT area{0, 0, size.cx, size.cy};
+        backend_->StartTimer(0, [&] { DrawLabels(window->DC(), area, kLabels, clip); });
+        backend_->StartTimer(1, [&] { backend_->Quit(); });
+        backend_->Run();
+        backend_->PointerOnScreen(); // a round trip: the drawing has been done
+
+        const HDC memory = CreateMemoryDC(size.cx, size.cy);
+        DrawLabels(memory, area, kLabels, clip);
+        const RgbImage seen = x_->Capture(XWindowOf());
+        const std::vector<std::string> differing = Differences(seen, memory);
+        DeleteDC(memory);
+        EXPECT_TRUE(differing.empty())
+            << differing.size() << " pixels differ, the first at " << differing.front();
+        EXPECT_LT(seen.Count(Rgb{255, 255, 255}), size.cx * size.cy) << "no text was drawn";
+    }
+}
+
+// Counts what the text asks of the store it passes everything on to.
+class CountingStore final : public gdi::TurnedGlyphStore {
+public:
+    explicit CountingStore(gdi::TurnedGlyphStore& store) : store_(store) {}
+    bool Holds(const gdi::TurnedGlyphKey& key) const override { return store_.Holds(key); }
+    KeepResult Keep(const gdi::TurnedGlyphKey& key, const gdi::TurnedGlyphImage& image) override {
+        const KeepResult result = store_.Keep(key, image);
+        lettings += result == KeepResult::KeptInPlaceOfAll;
+        return result;
+    }
+    bool Draw(std::span<const gdi::PlacedTurnedGlyph> glyphs, COLORREF color,
+              std::span<const gdi::PixelBox> clip) override {
+        const bool drawn = store_.Draw(glyphs, color, clip);
+        draws += drawn;
+        return drawn;
+    }
+    int lettings = 0;
+    int draws = 0;
+
+private:
+    gdi::TurnedGlyphStore& store_;
+};
+
+xcb_visualtype_t* RootVisual(xcb_connection_t* c) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
+         xcb_depth_next(&depth)) {
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+             xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id == screen->root_visual) {
+                return visual.data;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(X11BackendTest, KeptGlyphsStayRightWhenTheStoreLetsGoOfThemAndOfFonts) {
+    // Labels in five sizes (the store keeps four fonts) at angles that come
+    // again.
+    std::vector<TurnedLabel> labels;
+    for (int i = 0; i < 30; ++i) {
+        const LONG escapement = 100 + (i % 7) * 431;
+        labels.push_back(
+            {escapement, 30 + (i * 53) % 330, 30 + (i * 37) % 200, "12.3\xb0", -12 - 2 * (i % 5)});
+    }
+    xcb_connection_t* c = x_->Connection();
+    const int width = 400, height = 260;
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t values[] = {1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x_->Root(), 10, 10, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, window);
+    x_->WaitUntilViewable(window);
+    cairo_surface_t* surface = cairo_xcb_surface_create(c, window, RootVisual(c), width, height);
+    // Seven images: letting go of all of them again and again; sixty: of the
+    // font drawn with longest ago, to make room for a fifth.
+    for (const std::size_t most : {std::size_t{7}, std::size_t{60}}) {
+        SCOPED_TRACE("room for " + std::to_string(most) + " images");
+        x11::ServerGlyphs glyphs(c, window, RootVisual(c)->visual_id, most);
+        CountingStore store(glyphs);
+        gdi::AttachTurnedGlyphStore(surface, &store);
+        const HDC dc = CreateSurfaceDC(surface);
+        const RECT area{0, 0, width, height};
+        DrawLabels(dc, area, labels, nullptr);
+        DeleteDC(dc);
+        cairo_surface_flush(surface);
+        gdi::AttachTurnedGlyphStore(surface, nullptr);
+        x_->Sync();
+        EXPECT_EQ(store.draws, 30);
+        if (most == 7) {
+            EXPECT_GT(store.lettings, 0);
+        }
+
+        const HDC memory = CreateMemoryDC(width, height);
+        DrawLabels(memory, area, labels, nullptr);
+        const std::vector<std::string> differing = Differences(x_->Capture(window), memory);
+        DeleteDC(memory);
+        EXPECT_TRUE(differing.empty())
+            << differing.size() << " pixels differ, the first at " << differing.front();
+    }
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    xcb_destroy_window(c, window);
+    x_->Sync();
+}
+
+} // namespace
+} // namespace x11test
