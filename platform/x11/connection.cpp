@@ -12,6 +12,8 @@
 #include <poll.h>
 #include <span>
 #include <string_view>
+#include <xcb/bigreq.h>
+#include <xcb/render.h>
 #include <xcb/sync.h>
 
 namespace x11 {
@@ -113,13 +115,20 @@ Connection::Connection() : displayName_(DisplayFromEnvironment()) {
             NoScreen(ScreenTextOf(displayName_).value_or("0"), connection_.get()));
     }
     ChooseVisual();
-    // Asked before the window manager's atoms, answered in their round trip.
+    // Asked before the window manager's atoms, answered in their round trip:
+    // the extensions this backend and cairo look up before the window maps.
     PrefetchKeyboardExtension(connection_.get());
+    for (xcb_extension_t* extension : {&xcb_sync_id, &xcb_render_id, &xcb_big_requests_id}) {
+        xcb_prefetch_extension_data(connection_.get(), extension);
+    }
     constexpr std::string_view kDeleteWindow = "WM_DELETE_WINDOW";
     const xcb_intern_atom_cookie_t deleteWindow =
         xcb_intern_atom(connection_.get(), 0, static_cast<std::uint16_t>(kDeleteWindow.size()),
                         kDeleteWindow.data());
     InitEwmh();
+    // The extension's presence came with the atoms: the request size it
+    // allows, which cairo asks for, comes with the next round trip.
+    xcb_prefetch_maximum_request_length(connection_.get());
     wmDeleteWindow_ = InternedAtom(deleteWindow, kDeleteWindow.data());
     keySymbols_.reset(xcb_key_symbols_alloc(connection_.get()));
     AskForDetectableAutoRepeat();
@@ -165,12 +174,24 @@ void Connection::InitSync() {
     if (!extension || !extension->present) {
         return;
     }
-    XcbPtr<xcb_sync_initialize_reply_t> reply(xcb_sync_initialize_reply(
-        connection_.get(), xcb_sync_initialize(connection_.get(), 3, 1), nullptr));
-    syncReady_ = reply != nullptr;
+    // Answered along with the round trips that follow.
+    syncInitialize_ = xcb_sync_initialize(connection_.get(), 3, 1);
+}
+
+bool Connection::HasSync() {
+    if (syncInitialize_) {
+        XcbPtr<xcb_sync_initialize_reply_t> reply(
+            xcb_sync_initialize_reply(connection_.get(), *syncInitialize_, nullptr));
+        syncReady_ = reply != nullptr;
+        syncInitialize_.reset();
+    }
+    return syncReady_;
 }
 
 Connection::~Connection() {
+    if (syncInitialize_) {
+        xcb_discard_reply(connection_.get(), syncInitialize_->sequence);
+    }
     if (ewmhReady_) {
         xcb_ewmh_connection_wipe(&ewmh_);
     }
@@ -184,6 +205,21 @@ void Connection::InitEwmh() {
                                   "\" did not answer the atom requests");
     }
     ewmhReady_ = true;
+}
+
+std::vector<xcb_atom_t> Connection::InternAtoms(std::span<const std::string> names) {
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const std::string& name : names) {
+        cookies.push_back(xcb_intern_atom(connection_.get(), 0,
+                                          static_cast<std::uint16_t>(name.size()), name.data()));
+    }
+    std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        atoms.push_back(InternedAtom(cookies[i], names[i].c_str()));
+    }
+    return atoms;
 }
 
 xcb_atom_t Connection::InternAtom(const char* name) {

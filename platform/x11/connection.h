@@ -13,7 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_keysyms.h>
@@ -47,7 +50,8 @@ public:
     xcb_atom_t WmDeleteWindow() const { return wmDeleteWindow_; }
     // Whether the server has the SYNC extension, which resizes in step with
     // the window manager need (XSync counters).
-    bool HasSync() const { return syncReady_; }
+    // Its answer, asked for at connection, is read at the first call.
+    bool HasSync();
     xcb_key_symbols_t* KeySymbols() const { return keySymbols_.get(); }
     const std::string& DisplayName() const { return displayName_; }
 
@@ -82,6 +86,8 @@ public:
 
     // Throws forms::BackendError when the server does not answer.
     xcb_atom_t InternAtom(const char* name);
+    // Several atoms in one round trip, in the names' order; throws as InternAtom does.
+    std::vector<xcb_atom_t> InternAtoms(std::span<const std::string> names);
 
     // Whether the window manager announces the hint in _NET_SUPPORTED.
     bool WindowManagerSupports(xcb_atom_t hint);
@@ -131,6 +137,7 @@ private:
     xcb_ewmh_connection_t ewmh_{};
     bool ewmhReady_ = false;
     bool syncReady_ = false;
+    std::optional<xcb_sync_initialize_cookie_t> syncInitialize_; // until its answer is read
     xcb_atom_t wmDeleteWindow_ = XCB_ATOM_NONE;
     std::unique_ptr<xcb_key_symbols_t, FreeKeySymbols> keySymbols_;
     std::unique_ptr<cairo_device_t, FinishCairoDevice> cairoDevice_;

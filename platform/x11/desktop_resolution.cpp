@@ -46,10 +46,12 @@ void Tell(const std::string& line) {
 } // namespace
 
 DesktopResolution::DesktopResolution(Connection& connection) : connection_(connection) {
-    selection_ = connection_.InternAtom(
-        ("_XSETTINGS_S" + std::to_string(connection_.ScreenNumber())).c_str());
-    settings_ = connection_.InternAtom("_XSETTINGS_SETTINGS");
-    manager_ = connection_.InternAtom("MANAGER");
+    const std::string names[] = {"_XSETTINGS_S" + std::to_string(connection_.ScreenNumber()),
+                                 "_XSETTINGS_SETTINGS", "MANAGER"};
+    const std::vector<xcb_atom_t> atoms = connection_.InternAtoms(names);
+    selection_ = atoms[0];
+    settings_ = atoms[1];
+    manager_ = atoms[2];
     // A new manager announces itself on the root; xrdb rewrites a property
     // of the root. Other clients' masks on the root are their own.
     const std::uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY |

@@ -8,8 +8,9 @@
 extern "C" {
 #endif
 
-// 1 when the server agreed, 0 when it has no XKB or refused.
-int AskForDetectableRepeat(xcb_connection_t* connection);
+// Sends the request without waiting for the answer; nothing when the server
+// has no XKB.
+void AskForDetectableRepeat(xcb_connection_t* connection);
 
 // Asks whether the server has XKB without waiting for the answer, so that it
 // comes along with other replies before AskForDetectableRepeat needs it.
