@@ -3,7 +3,8 @@
 // compositor is reachable (its backend loaded only then), else the X server.
 // SWIVLET_BACKEND=wayland or x11 forces one; a forced one that cannot start
 // stops the program with one line naming it.
-// After the first frame, the accessibility layer is loaded if a bus is there.
+// After the first frame, the heap that start-up freed goes back to the system
+// and the accessibility layer is loaded if a bus is there.
 
 #include "forms/application.h"
 #include "forms/backend.h"
@@ -13,6 +14,7 @@
 #include "x11/x11_backend.h"
 
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -38,9 +40,23 @@ std::unique_ptr<forms::Backend> MakeChosenBackend() {
     }
 }
 
+// Start-up's one-off work is over by now: fontconfig's configuration let go,
+// the icon sizes sent. glibc keeps most of what the icons freed resident
+// (some 150 KiB): it gives the heap's top back only past a threshold, which
+// their large buffers raised, and the holes between live blocks only when
+// asked, so it is asked once here.
+void ReturnFreedHeap() {
+    malloc_trim(0);
+}
+
+void AfterFirstFrame(TApplication& application) {
+    ReturnFreedHeap();
+    startup::LoadAccessibility(application);
+}
+
 [[gnu::constructor]] void InstallBackend() {
     forms::SetBackendFactory(&MakeChosenBackend);
-    forms::SetAfterFirstFrameStep(&startup::LoadAccessibility);
+    forms::SetAfterFirstFrameStep(&AfterFirstFrame);
 }
 
 } // namespace
