@@ -129,7 +129,10 @@ std::vector<std::uint32_t> IconPropertyValue(const forms::IconImage& icon) {
 std::vector<std::vector<std::uint32_t>> IconPropertyPieces(std::span<const forms::IconImage> sizes,
                                                            std::size_t maxWords) {
     forms::CheckIcons(sizes);
-    std::vector<std::vector<std::uint32_t>> pieces;
+    // Each piece's size first, so that each is allocated once: grown step by
+    // step, a piece of all sizes (360 KiB) peaked at 918 KiB of heap, which
+    // made the allocator keep that much after it was freed.
+    std::vector<std::size_t> pieceWords;
     for (const forms::IconImage& icon : sizes) {
         if (icon.argb.empty()) {
             continue;
@@ -140,8 +143,20 @@ std::vector<std::vector<std::uint32_t>> IconPropertyPieces(std::span<const forms
                                         std::to_string(icon.height) +
                                         " is too big for the X server");
         }
+        if (pieceWords.empty() || pieceWords.back() + words > maxWords) {
+            pieceWords.push_back(0);
+        }
+        pieceWords.back() += words;
+    }
+    std::vector<std::vector<std::uint32_t>> pieces;
+    for (const forms::IconImage& icon : sizes) {
+        if (icon.argb.empty()) {
+            continue;
+        }
+        const std::size_t words = icon.argb.size() + 2;
         if (pieces.empty() || pieces.back().size() + words > maxWords) {
-            pieces.emplace_back();
+            const std::size_t next = pieces.size();
+            pieces.emplace_back().reserve(pieceWords[next]);
         }
         std::vector<std::uint32_t>& piece = pieces.back();
         piece.push_back(static_cast<std::uint32_t>(icon.width));
