@@ -5,6 +5,8 @@
 
 - one press's drawing in the graphics interface against plain cairo (gdi_press_benchmark);
 - one FormMouseDown in process on the offscreen platform (swivlet_press_benchmark);
+- one press drawn on an X window, its label through the glyphs kept on the server and through a
+  mask (x11_press_benchmark, the client's CPU);
 - Swivlet end to end on Xvfb, measured from outside by press_probe (XTEST input, pixels read
   back), side by side with a plain XCB + cairo floor program that draws the same: exec to first
   frame and to first label, the first press after 1 s idle, paced presses, a flood of 2,000
@@ -51,14 +53,14 @@ DROP_CACHES = "/proc/sys/vm/drop_caches"
 PR_SET_PDEATHSIG = 1
 
 
-def google_benchmark(binary, repetitions=10):
+def google_benchmark(binary, repetitions=10, field="real_time"):
     out = subprocess.run(
         [binary, f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     medians = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            medians[b["run_name"]] = (b["real_time"], b["time_unit"])
+            medians[b["run_name"]] = (b[field], b["time_unit"])
     return medians
 
 
@@ -474,6 +476,12 @@ def main():
     if not os.environ.get("DISPLAY"):
         print("no DISPLAY: end-to-end figures skipped (scripts/bench gives them)")
         return 0
+
+    # The client's CPU: the server draws beside it, on other CPUs.
+    print("== one press drawn on an X window, client CPU (median of 10 repetitions)")
+    for name, (value, unit) in google_benchmark(
+            os.path.join(bin_dir, "x11_press_benchmark"), field="cpu_time").items():
+        print(f"  {name:40s} {value:10.0f} {unit}")
 
     end_to_end(bin_dir, args.rounds, startup_only=False)
     with_bus(bin_dir, args.rounds)
