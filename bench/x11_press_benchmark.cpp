@@ -119,8 +119,13 @@ void PressOnXWindow(benchmark::State& state, bool keptOnServer) {
     DeleteDC(dc);
     gdi::AttachTurnedGlyphStore(surface, nullptr);
     glyphs.reset();
+    // cairo keeps a device per connection: finished, so that a later
+    // connection at the same address is not taken for this one.
+    cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(surface));
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
+    cairo_device_finish(device);
+    cairo_device_destroy(device);
     xcb_destroy_window(c, window);
     RoundTrip(c);
     xcb_disconnect(c);
