@@ -5,60 +5,22 @@
 // sequence of angles and points on a context of the window's client size.
 
 #include "gdi/gdi.h"
+#include "press_sequence.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <numbers>
-#include <random>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr int kWidth = 419;
-constexpr int kHeight = 261;
-
-struct Press {
-    int x;
-    int y;
-    int escapement;
-    std::string ansiLabel; // "123.4\xB0"
-    std::string utf8Label; // "123.4°"
-};
-
-// Angles of 100.0 to 359.9 degrees, so every label is six bytes long.
-const std::vector<Press>& Presses() {
-    static const std::vector<Press> presses = [] {
-        std::mt19937 random;
-        std::uniform_int_distribution<int> angle(1000, 3599);
-        std::uniform_int_distribution<int> x(0, kWidth - 1);
-        std::uniform_int_distribution<int> y(0, kHeight - 1);
-        std::vector<Press> made;
-        for (int i = 0; i < 4096; ++i) {
-            const int a = angle(random);
-            char digits[24];
-            std::snprintf(digits, sizeof digits, "%d.%d", a / 10, a % 10);
-            made.push_back(Press{x(random), y(random), a, std::string(digits) + "\xB0",
-                                 std::string(digits) + "\xC2\xB0"});
-        }
-        return made;
-    }();
-    return presses;
-}
-
-LOGFONTA DesignFont() {
-    LOGFONTA lf{};
-    lf.lfHeight = -16;
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::strcpy(lf.lfFaceName, "Arial");
-    return lf;
-}
+using press_sequence::DesignFont;
+using press_sequence::kHeight;
+using press_sequence::kWidth;
+using press_sequence::Press;
+using press_sequence::Presses;
 
 void GdiPress(benchmark::State& state) {
     const HDC dc = CreateMemoryDC(kWidth, kHeight);

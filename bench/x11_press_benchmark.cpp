@@ -8,62 +8,22 @@
 
 #include "gdi/gdi.h"
 #include "gdi/turned_glyph_store.h"
+#include "press_sequence.h"
+#include "startup/floor_window.h"
 #include "x11/server_glyphs.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo-xcb.h>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <random>
-#include <string>
-#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
 
-constexpr int kWidth = 419;
-constexpr int kHeight = 261;
-
-struct Press {
-    int x;
-    int y;
-    int escapement;
-    std::string label; // "123.4\xB0"
-};
-
-const std::vector<Press>& Presses() {
-    static const std::vector<Press> presses = [] {
-        std::mt19937 random;
-        std::uniform_int_distribution<int> angle(1000, 3599);
-        std::uniform_int_distribution<int> x(0, kWidth - 1);
-        std::uniform_int_distribution<int> y(0, kHeight - 1);
-        std::vector<Press> made;
-        for (int i = 0; i < 4096; ++i) {
-            const int a = angle(random);
-            char digits[24];
-            std::snprintf(digits, sizeof digits, "%d.%d\xB0", a / 10, a % 10);
-            made.push_back(Press{x(random), y(random), a, digits});
-        }
-        return made;
-    }();
-    return presses;
-}
-
-xcb_visualtype_t* RootVisual(xcb_connection_t* c, const xcb_screen_t& screen) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem;
-         xcb_depth_next(&depth)) {
-        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
-             xcb_visualtype_next(&visual)) {
-            if (visual.data->visual_id == screen.root_visual) {
-                return visual.data;
-            }
-        }
-    }
-    (void)c;
-    return nullptr;
-}
+using press_sequence::kHeight;
+using press_sequence::kWidth;
+using press_sequence::Press;
+using press_sequence::Presses;
 
 void RoundTrip(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -84,17 +44,14 @@ void PressOnXWindow(benchmark::State& state, bool keptOnServer) {
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(c, window);
     RoundTrip(c);
-    xcb_visualtype_t* visual = RootVisual(c, screen);
+    xcb_visualtype_t* visual = floor_window::RootVisual(screen);
     cairo_surface_t* surface = cairo_xcb_surface_create(c, window, visual, kWidth, kHeight);
     auto glyphs = std::make_unique<x11::ServerGlyphs>(c, window, visual->visual_id);
     if (keptOnServer) {
         gdi::AttachTurnedGlyphStore(surface, glyphs.get());
     }
     const HDC dc = CreateSurfaceDC(surface);
-    LOGFONTA design{};
-    design.lfHeight = -16;
-    design.lfCharSet = DEFAULT_CHARSET;
-    std::strcpy(design.lfFaceName, "Arial");
+    const LOGFONTA design = press_sequence::DesignFont();
     HFONT font = CreateFontIndirectA(&design);
     SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
@@ -109,7 +66,7 @@ void PressOnXWindow(benchmark::State& state, bool keptOnServer) {
         DeleteObject(font);
         font = turned;
         Rectangle(dc, press.x - 1, press.y - 1, press.x + 1, press.y + 1);
-        TextOutA(dc, press.x, press.y, press.label.data(), int(press.label.size()));
+        TextOutA(dc, press.x, press.y, press.ansiLabel.data(), int(press.ansiLabel.size()));
         cairo_surface_flush(surface);
         if (i % 64 == 0) {
             RoundTrip(c); // the server keeps up, as it does with a program's input

@@ -7,11 +7,12 @@
 // first frame, like Capsotta's, pays for fontconfig's configuration and the
 // face; press_floor's first frame holds no text and pays for neither.
 
+#include "floor_window.h"
+
 #include <cairo-xcb.h>
 #include <cairo.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 
 namespace {
@@ -31,18 +32,6 @@ constexpr Caption kCaptions[] = {
     {145, 23, 65, 24, "Button2"},
     {123, 127, 65, 24, "Button1"},
 };
-
-xcb_visualtype_t* FindVisual(xcb_screen_t* screen) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
-         xcb_depth_next(&depth)) {
-        for (auto v = xcb_depth_visuals_iterator(depth.data); v.rem; xcb_visualtype_next(&v)) {
-            if (v.data->visual_id == screen->root_visual) {
-                return v.data;
-            }
-        }
-    }
-    return nullptr;
-}
 
 void SelectCaptionFont(cairo_t* cr) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -91,19 +80,11 @@ int main() {
         return 1;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 208, 130, kWidth, kHeight, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
-    const char title[] = "Caption floor";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        std::strlen(title), title);
-    xcb_map_window(c, window);
-    xcb_flush(c);
+    const xcb_window_t window = floor_window::MapWindow(c, *screen, 208, 130, kWidth, kHeight,
+                                                        XCB_EVENT_MASK_EXPOSURE, "Caption floor");
 
     cairo_surface_t* surface =
-        cairo_xcb_surface_create(c, window, FindVisual(screen), kWidth, kHeight);
+        cairo_xcb_surface_create(c, window, floor_window::RootVisual(*screen), kWidth, kHeight);
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         if ((event->response_type & ~0x80) == XCB_EXPOSE) {
             Paint(surface, *reinterpret_cast<xcb_expose_event_t*>(event));

@@ -4,12 +4,13 @@
 // a label turned by a random angle in a face it made once, right after its
 // first frame: the first frame holds no text, so it waits for no font.
 
+#include "floor_window.h"
+
 #include <cairo-xcb.h>
 #include <cairo.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <numbers>
 #include <random>
 #include <xcb/xcb.h>
@@ -18,18 +19,6 @@ namespace {
 
 constexpr int kWidth = 419;
 constexpr int kHeight = 261;
-
-xcb_visualtype_t* FindVisual(xcb_screen_t* screen) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem;
-         xcb_depth_next(&depth)) {
-        for (auto v = xcb_depth_visuals_iterator(depth.data); v.rem; xcb_visualtype_next(&v)) {
-            if (v.data->visual_id == screen->root_visual) {
-                return v.data;
-            }
-        }
-    }
-    return nullptr;
-}
 
 cairo_scaled_font_t* MakeFont() {
     cairo_font_face_t* face = cairo_toy_font_face_create("Liberation Sans", CAIRO_FONT_SLANT_NORMAL,
@@ -85,20 +74,12 @@ int main() {
     }
     cairo_scaled_font_t* font = nullptr;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 254, 227, kWidth, kHeight, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
-    const char title[] = "Press floor";
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        std::strlen(title), title);
-    xcb_map_window(c, window);
-    xcb_flush(c);
+    const xcb_window_t window = floor_window::MapWindow(
+        c, *screen, 254, 227, kWidth, kHeight,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS, "Press floor");
 
     cairo_surface_t* surface =
-        cairo_xcb_surface_create(c, window, FindVisual(screen), kWidth, kHeight);
+        cairo_xcb_surface_create(c, window, floor_window::RootVisual(*screen), kWidth, kHeight);
     std::mt19937 random;
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         const auto type = event->response_type & ~0x80;

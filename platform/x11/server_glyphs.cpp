@@ -101,26 +101,26 @@ void ServerGlyphs::WindowRemade(xcb_window_t window) {
     windowAlive_ = true;
 }
 
-bool ServerGlyphs::Ready() const {
-    if (!formats_) {
-        formats_.emplace();
-        const xcb_query_extension_reply_t* render =
-            xcb_get_extension_data(connection_, &xcb_render_id);
-        if (!render || !render->present) {
-            return false;
-        }
-        Reply reply(xcb_render_query_pict_formats_reply(
-                        connection_, xcb_render_query_pict_formats(connection_), nullptr),
-                    &std::free);
-        if (!reply) {
-            return false;
-        }
-        const Formats found{FindA8(*reply), FindVisualFormat(*reply, visual_)};
-        if (found.a8 != XCB_NONE && found.window != XCB_NONE) {
-            formats_->emplace(found);
-        }
+bool ServerGlyphs::Ready() {
+    if (formatsAsked_) {
+        return formats_.has_value();
     }
-    return formats_->has_value();
+    formatsAsked_ = true;
+    const xcb_query_extension_reply_t* render = xcb_get_extension_data(connection_, &xcb_render_id);
+    if (!render || !render->present) {
+        return false;
+    }
+    Reply reply(xcb_render_query_pict_formats_reply(
+                    connection_, xcb_render_query_pict_formats(connection_), nullptr),
+                &std::free);
+    if (!reply) {
+        return false;
+    }
+    const Formats found{FindA8(*reply), FindVisualFormat(*reply, visual_)};
+    if (found.a8 != XCB_NONE && found.window != XCB_NONE) {
+        formats_ = found;
+    }
+    return formats_.has_value();
 }
 
 const ServerGlyphs::FontGlyphs* ServerGlyphs::Find(std::uint64_t font) const {
@@ -160,7 +160,7 @@ ServerGlyphs::FontGlyphs& ServerGlyphs::Make(std::uint64_t font) {
     FontGlyphs& made = fonts_.emplace_back();
     made.font = font;
     made.set = xcb_generate_id(connection_);
-    xcb_render_create_glyph_set(connection_, made.set, (*formats_)->a8);
+    xcb_render_create_glyph_set(connection_, made.set, formats_->a8);
     made.slotOfByte.fill(-1);
     made.keptSlots.assign(kEscapements, 0);
     return made;
@@ -219,7 +219,7 @@ bool ServerGlyphs::EnsurePicture() {
     }
     if (picture_ == XCB_NONE) {
         picture_ = xcb_generate_id(connection_);
-        xcb_render_create_picture(connection_, picture_, window_, (*formats_)->window, 0, nullptr);
+        xcb_render_create_picture(connection_, picture_, window_, formats_->window, 0, nullptr);
     }
     return true;
 }
@@ -295,7 +295,7 @@ bool ServerGlyphs::Draw(std::span<const gdi::PlacedTurnedGlyph> glyphs, COLORREF
                                            static_cast<std::uint32_t>(rectangles.size()),
                                            rectangles.data());
     xcb_render_composite_glyphs_32(connection_, XCB_RENDER_PICT_OP_OVER, source_, picture_,
-                                   (*formats_)->a8, font->set, 0, 0,
+                                   formats_->a8, font->set, 0, 0,
                                    static_cast<std::uint32_t>(commands_.size()), commands_.data());
     font->lastUse = ++uses_;
     return true;

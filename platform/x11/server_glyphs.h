@@ -60,7 +60,8 @@ private:
         std::uint64_t lastUse = 0;
     };
 
-    bool Ready() const;
+    // Whether the server can keep glyphs; it is asked at the first use.
+    bool Ready();
     const FontGlyphs* Find(std::uint64_t font) const;
     FontGlyphs* Find(std::uint64_t font);
     FontGlyphs& Make(std::uint64_t font);
@@ -72,7 +73,8 @@ private:
     xcb_window_t window_;
     bool windowAlive_ = true;
     xcb_visualid_t visual_;
-    mutable std::optional<std::optional<Formats>> formats_; // learned at first use
+    bool formatsAsked_ = false;
+    std::optional<Formats> formats_; // none where the server cannot keep glyphs
     std::vector<FontGlyphs> fonts_;
     std::size_t mostGlyphs_;
     std::size_t keptGlyphs_ = 0;
