@@ -46,6 +46,7 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -170,6 +171,17 @@ public:
     }
 
     pid_t Pid() const { return pid_; }
+
+    // The X server's process, from the connection's peer credentials; 0 where
+    // the server is not on this machine's local socket.
+    pid_t ServerPid() const {
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (getsockopt(xcb_get_file_descriptor(c_), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+            return 0;
+        }
+        return peer.pid;
+    }
     const Geometry& Window() const { return window_; }
 
     // Waits for the top-level window to map, its centre to show the background
@@ -461,19 +473,23 @@ long long CpuNanos(pid_t pid) {
 
 struct FloodCost {
     Clock::duration wall{};
-    long long cpuNanos = 0; // of all the program's threads
+    long long cpuNanos = 0;       // of all the program's threads
+    long long serverCpuNanos = 0; // of the X server's, probe's requests included
 };
 
 // Sends a stream of presses at one point and returns when the last one shows.
 FloodCost Flood(Probe& probe, int presses, std::pair<int, int> at, std::pair<int, int> last) {
     probe.Clear(last.first, last.second);
+    const pid_t server = probe.ServerPid();
     const long long cpu = CpuNanos(probe.Pid());
+    const long long serverCpu = server ? CpuNanos(server) : 0;
     const auto start = Clock::now();
     for (int i = 0; i < presses - 1; ++i) {
         probe.Press(at.first, at.second);
     }
     probe.PressAndWait(last.first, last.second);
-    return {Clock::now() - start, CpuNanos(probe.Pid()) - cpu};
+    return {Clock::now() - start, CpuNanos(probe.Pid()) - cpu,
+            server ? CpuNanos(server) - serverCpu : 0};
 }
 
 void Session(char* program, const StartOptions& options) {
@@ -509,6 +525,10 @@ void Session(char* program, const StartOptions& options) {
     const FloodCost flood = Flood(probe, kFlood, points[0], points[points.size() / 2]);
     std::printf("flood_per_press %.1f\n", double(Us(flood.wall)) / kFlood);
     std::printf("flood_cpu_per_press %.1f\n", double(flood.cpuNanos) / 1e3 / kFlood);
+    if (flood.serverCpuNanos > 0) {
+        std::printf("flood_server_cpu_per_press %.1f\n",
+                    double(flood.serverCpuNanos) / 1e3 / kFlood);
+    }
 }
 
 long ResidentKib(pid_t pid) {

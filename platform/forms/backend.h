@@ -152,6 +152,11 @@ struct WindowParams {
     class BackendWindow* parent = nullptr; // Child only
     RECT bounds{0, 0, 0, 0};
     std::string titleUtf8; // TopLevel only
+    // Whether the control hears the pointer's moves, crossings and releases;
+    // presses come regardless. A window system that sends input on request
+    // (X11) then spares itself and the program the input nothing listens to:
+    // in a flood of presses, a release each.
+    bool tracksPointer = true;
 };
 
 class BackendWindow {
@@ -180,6 +185,9 @@ public:
     virtual std::optional<POINT> ClientOriginOnScreen() const { return std::nullopt; }
     // Pushes what was drawn to the screen; drawing outside events needs it.
     virtual void Flush() = 0;
+    // Same meaning as WindowParams::tracksPointer; where the window system
+    // sends all input anyway, nothing changes.
+    virtual void SetTracksPointer(bool tracks) { (void)tracks; }
 };
 
 class Backend {

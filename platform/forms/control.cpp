@@ -40,9 +40,20 @@ bool TControl::GetShowHint() const {
     return showHint_;
 }
 
+void TControl::SetHint(const AnsiString& hint) {
+    hint_ = hint;
+    HintChanged();
+}
+
 void TControl::SetShowHint(bool value) {
     showHint_ = value;
     parentShowHint_ = false;
+    HintChanged();
+}
+
+void TControl::SetParentShowHint(bool value) {
+    parentShowHint_ = value;
+    HintChanged();
 }
 
 void TControl::SetParent(TWinControl* parent) {

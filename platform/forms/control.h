@@ -2,8 +2,8 @@
 // TControl: a component with a place on the screen, inside a parent control.
 //
 // Left and Top are relative to the parent's client area (for a form: the
-// screen position of its outer frame). Hint is a plain store: setting it
-// calls nothing and notifies nothing. The effective ShowHint follows the
+// screen position of its outer frame). Setting Hint, ShowHint or
+// ParentShowHint only tells the control (HintChanged). The effective ShowHint follows the
 // parent's while ParentShowHint is true; setting ShowHint turns ParentShowHint
 // off. The font follows the parent's while ParentFont is true; changing the
 // font turns ParentFont off.
@@ -36,11 +36,11 @@ public:
     RECT GetBoundsRect() const { return RECT{left_, top_, left_ + width_, top_ + height_}; }
 
     const AnsiString& GetHint() const { return hint_; }
-    void SetHint(const AnsiString& hint) { hint_ = hint; }
+    void SetHint(const AnsiString& hint);
     bool GetShowHint() const;
     void SetShowHint(bool value);
     bool GetParentShowHint() const { return parentShowHint_; }
-    void SetParentShowHint(bool value) { parentShowHint_ = value; }
+    void SetParentShowHint(bool value);
 
     TWinControl* GetParent() const { return parent_; }
     // Places the control in parent's client area (null: takes it out).
@@ -78,6 +78,7 @@ protected:
     virtual void ColorChanged() {}
     virtual void FontChanged() {}
     virtual void ParentChanged() {}
+    virtual void HintChanged() {}
     // Sets the bounds the window system reports without moving the window back.
     void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight);
 

@@ -81,6 +81,9 @@ public:
 
 protected:
     forms::WindowParams NativeWindowParams() const override;
+    // A form hears presses alone (OnMouseDown), unless it has a hint of its
+    // own to show; its controls have windows of their own.
+    bool TracksPointer() const override { return GetShowHint() && !GetHint().empty(); }
     void Paint(const RECT& area) override;
     void WindowResized(int clientWidth, int clientHeight) override;
     void MouseDown(const forms::PointerEvent& event) override;

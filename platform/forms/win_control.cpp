@@ -208,7 +208,8 @@ void TWinControl::CreateNativeWindow() {
     if (window_) {
         return;
     }
-    const forms::WindowParams params = NativeWindowParams();
+    forms::WindowParams params = NativeWindowParams();
+    params.tracksPointer = TracksPointer();
     if (params.kind == forms::WindowParams::Kind::Child && !params.parent) {
         return; // placed nowhere yet: made once the parent has a window
     }
@@ -241,6 +242,12 @@ forms::WindowParams TWinControl::NativeWindowParams() const {
     params.parent = GetParent() ? GetParent()->NativeWindow() : nullptr;
     params.bounds = GetBoundsRect();
     return params;
+}
+
+void TWinControl::UpdatePointerTracking() {
+    if (window_) {
+        window_->SetTracksPointer(TracksPointer());
+    }
 }
 
 TCustomForm* TWinControl::ParentForm() const {

@@ -82,6 +82,12 @@ protected:
     void DestroyNativeWindow();
     virtual forms::WindowParams NativeWindowParams() const;
     TCustomForm* ParentForm() const;
+    // Whether the window reports the pointer's moves, crossings and releases
+    // (forms::WindowParams::tracksPointer): a control that overrides MouseUp,
+    // MouseMove, MouseEnter or MouseLeave, or shows a hint, needs them.
+    virtual bool TracksPointer() const { return true; }
+    // Tells the window when what TracksPointer says may have changed.
+    void UpdatePointerTracking();
 
     // Window event hooks.
     virtual void Paint(const RECT& area);
@@ -107,6 +113,7 @@ protected:
     void VisibleChanged() override;
     void ParentChanged() override;
     void FontChanged() override;
+    void HintChanged() override { UpdatePointerTracking(); }
 
 private:
     friend class TControl;

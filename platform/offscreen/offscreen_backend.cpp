@@ -305,7 +305,7 @@ void OffscreenBackend::DeliverPointer(const PointerItem& item) {
     grabWindow_ = AnyButtonHeld() ? targetId : 0;
     if (item.press) {
         target->listener_->PointerPressed(event);
-    } else {
+    } else if (target->TracksPointer()) {
         target->listener_->PointerReleased(event);
     }
 }
@@ -314,7 +314,7 @@ void OffscreenBackend::DeliverMove(const MoveItem& item) {
     int x = item.x;
     int y = item.y;
     OffscreenWindow* target = PointerTarget(item.window, x, y);
-    if (!target) {
+    if (!target || !target->TracksPointer()) {
         return;
     }
     target->listener_->PointerMoved(x, y, WithHeldButtons(item.modifiers));
@@ -397,11 +397,15 @@ void OffscreenBackend::PointerOver(OffscreenWindow& window) {
     const Id entered = window.WindowId();
     if (OffscreenWindow* left = FindWindow(pointerWindow_)) {
         pointerWindow_ = 0;
-        left->listener_->PointerLeft();
+        if (left->TracksPointer()) {
+            left->listener_->PointerLeft();
+        }
     }
     if (OffscreenWindow* now = FindWindow(entered)) {
         pointerWindow_ = entered;
-        now->listener_->PointerEntered();
+        if (now->TracksPointer()) {
+            now->listener_->PointerEntered();
+        }
     }
 }
 

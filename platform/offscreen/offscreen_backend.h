@@ -10,6 +10,8 @@
 //   stays queued. Presses go to the deepest shown window under the point, and
 //   while a button is held, pointer events go to the window it was pressed
 //   in. The modifiers an event carries hold the buttons held before it.
+//   A window that does not track the pointer (WindowParams::tracksPointer)
+//   hears only the presses, as on X11.
 // - The clock is virtual: it starts at 0 and moves only by Advance (or a
 //   queued Wait), which fires the timers that fall due, in order.
 // - The window system's own notices are queued too: showing a window queues

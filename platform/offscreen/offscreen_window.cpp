@@ -16,7 +16,7 @@ constexpr RECT kNoFrame{0, 0, 0, 0};
 OffscreenWindow::OffscreenWindow(OffscreenBackend& backend, Id id, Id parentId,
                                  const forms::WindowParams& params, forms::WindowListener& listener)
     : backend_(&backend), id_(id), parentId_(parentId), kind_(params.kind), bounds_(params.bounds),
-      title_(params.titleUtf8), listener_(&listener) {
+      title_(params.titleUtf8), tracksPointer_(params.tracksPointer), listener_(&listener) {
     clientSize_ = ClientSizeFor(bounds_);
     MakeSurface();
 }

@@ -33,6 +33,7 @@ public:
     RECT Frame() const override;
     std::optional<POINT> ClientOriginOnScreen() const override;
     void Flush() override { ++flushCount_; }
+    void SetTracksPointer(bool tracks) override { tracksPointer_ = tracks; }
 
     // What tests look at.
     Id WindowId() const { return id_; }
@@ -47,6 +48,9 @@ public:
     bool IsViewable() const;
     RECT Bounds() const { return bounds_; }
     int FlushCount() const { return flushCount_; }
+    // As on X11, a window that does not track the pointer hears its presses
+    // alone: no moves, crossings or releases.
+    bool TracksPointer() const { return tracksPointer_; }
     // The window's own pixel at client (x, y); children are not looked at.
     COLORREF OwnPixel(int x, int y) const { return GetPixel(dc_, x, y); }
 
@@ -68,6 +72,7 @@ private:
     std::string title_;
     std::vector<forms::IconImage> icons_;
     bool shown_ = false;
+    bool tracksPointer_;
     forms::WindowListener* listener_;
     HDC dc_{};
     int flushCount_ = 0;

@@ -70,6 +70,10 @@ struct GlyphElement {
 };
 static_assert(sizeof(GlyphElement) == 8);
 
+bool SameRectangle(const xcb_rectangle_t& a, const xcb_rectangle_t& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 // A run of glyphs sent in one request: the server adds their coverage up
 // in one mask, as text filled into one mask is, only within a request.
 constexpr std::size_t kMostGlyphsPerDraw = 4096;
@@ -81,6 +85,7 @@ ServerGlyphs::ServerGlyphs(xcb_connection_t* connection, xcb_window_t window, xc
     : connection_(connection), window_(window), visual_(visual), mostGlyphs_(mostGlyphs) {}
 
 ServerGlyphs::~ServerGlyphs() {
+    pending_ = {}; // its sets go unused
     LetGoOfAll();
     if (source_ != XCB_NONE) {
         xcb_render_free_picture(connection_, source_);
@@ -93,6 +98,7 @@ ServerGlyphs::~ServerGlyphs() {
 void ServerGlyphs::WindowGone() {
     // The server freed the window's pictures with it.
     picture_ = XCB_NONE;
+    pictureClip_.reset();
     windowAlive_ = false;
 }
 
@@ -149,7 +155,7 @@ ServerGlyphs::FontGlyphs& ServerGlyphs::Make(std::uint64_t font) {
     if (fonts_.size() == kFonts) {
         // The font drawn with longest ago makes room.
         const auto oldest = std::ranges::min_element(fonts_, {}, &FontGlyphs::lastUse);
-        xcb_render_free_glyph_set(connection_, oldest->set);
+        FreeGlyphSet(oldest->set);
         std::size_t dropped = 0;
         for (const std::uint32_t bits : oldest->keptSlots) {
             dropped += static_cast<std::size_t>(std::popcount(bits));
@@ -168,10 +174,32 @@ ServerGlyphs::FontGlyphs& ServerGlyphs::Make(std::uint64_t font) {
 
 void ServerGlyphs::LetGoOfAll() {
     for (const FontGlyphs& font : fonts_) {
-        xcb_render_free_glyph_set(connection_, font.set);
+        FreeGlyphSet(font.set);
     }
     fonts_.clear();
     keptGlyphs_ = 0;
+}
+
+void ServerGlyphs::FreeGlyphSet(xcb_render_glyphset_t set) {
+    if (pending_.set == set) {
+        pending_.ids.clear();
+        pending_.infos.clear();
+        pending_.data.clear();
+    }
+    xcb_render_free_glyph_set(connection_, set);
+}
+
+void ServerGlyphs::SendPending() {
+    if (pending_.ids.empty()) {
+        return;
+    }
+    xcb_render_add_glyphs(connection_, pending_.set,
+                          static_cast<std::uint32_t>(pending_.ids.size()), pending_.ids.data(),
+                          pending_.infos.data(), static_cast<std::uint32_t>(pending_.data.size()),
+                          pending_.data.data());
+    pending_.ids.clear();
+    pending_.infos.clear();
+    pending_.data.clear();
 }
 
 gdi::TurnedGlyphStore::KeepResult ServerGlyphs::Keep(const gdi::TurnedGlyphKey& key,
@@ -206,11 +234,34 @@ gdi::TurnedGlyphStore::KeepResult ServerGlyphs::Keep(const gdi::TurnedGlyphKey& 
     // The origin, seen from the image's top-left pixel.
     info.x = static_cast<std::int16_t>(-image.left);
     info.y = static_cast<std::int16_t>(-image.top);
-    xcb_render_add_glyphs(connection_, font->set, 1, &id, &info, static_cast<std::uint32_t>(bytes),
-                          image.data);
+    if (pending_.set != font->set || pending_.data.size() + bytes > kMostPendingBytes) {
+        SendPending();
+        pending_.set = font->set;
+    }
+    pending_.ids.push_back(id);
+    pending_.infos.push_back(info);
+    pending_.data.insert(pending_.data.end(), image.data, image.data + bytes);
     font->keptSlots[std::size_t(key.escapement)] |= 1u << slot;
     ++keptGlyphs_;
     return result;
+}
+
+bool ServerGlyphs::TakeClip(std::span<const gdi::PixelBox> clip) {
+    clipRectangles_.clear();
+    for (const gdi::PixelBox& box : clip) {
+        if (box.Empty()) {
+            continue;
+        }
+        if (!FitsInt16(box.left) || !FitsInt16(box.top) || box.right - box.left > 0xffff ||
+            box.bottom - box.top > 0xffff) {
+            return false;
+        }
+        clipRectangles_.push_back(
+            xcb_rectangle_t{static_cast<std::int16_t>(box.left), static_cast<std::int16_t>(box.top),
+                            static_cast<std::uint16_t>(box.right - box.left),
+                            static_cast<std::uint16_t>(box.bottom - box.top)});
+    }
+    return true;
 }
 
 bool ServerGlyphs::EnsurePicture() {
@@ -220,6 +271,7 @@ bool ServerGlyphs::EnsurePicture() {
     if (picture_ == XCB_NONE) {
         picture_ = xcb_generate_id(connection_);
         xcb_render_create_picture(connection_, picture_, window_, formats_->window, 0, nullptr);
+        pictureClip_.reset();
     }
     return true;
 }
@@ -269,31 +321,24 @@ bool ServerGlyphs::Draw(std::span<const gdi::PlacedTurnedGlyph> glyphs, COLORREF
         x = glyph.x;
         y = glyph.y;
     }
-    std::vector<xcb_rectangle_t> rectangles;
-    rectangles.reserve(clip.size());
-    for (const gdi::PixelBox& box : clip) {
-        if (box.Empty()) {
-            continue;
-        }
-        if (!FitsInt16(box.left) || !FitsInt16(box.top) || box.right - box.left > 0xffff ||
-            box.bottom - box.top > 0xffff) {
-            return false;
-        }
-        rectangles.push_back(xcb_rectangle_t{static_cast<std::int16_t>(box.left),
-                                             static_cast<std::int16_t>(box.top),
-                                             static_cast<std::uint16_t>(box.right - box.left),
-                                             static_cast<std::uint16_t>(box.bottom - box.top)});
+    if (!TakeClip(clip)) {
+        return false;
     }
-    if (rectangles.empty()) {
+    if (clipRectangles_.empty()) {
         return true; // nothing of the surface may be drawn on
     }
     if (!EnsurePicture()) {
         return false;
     }
     UseColor(color);
-    xcb_render_set_picture_clip_rectangles(connection_, picture_, 0, 0,
-                                           static_cast<std::uint32_t>(rectangles.size()),
-                                           rectangles.data());
+    SendPending();
+    // The picture is this store's alone, so its clip is what was last set.
+    if (!pictureClip_ || !std::ranges::equal(*pictureClip_, clipRectangles_, SameRectangle)) {
+        xcb_render_set_picture_clip_rectangles(connection_, picture_, 0, 0,
+                                               static_cast<std::uint32_t>(clipRectangles_.size()),
+                                               clipRectangles_.data());
+        pictureClip_ = clipRectangles_;
+    }
     xcb_render_composite_glyphs_32(connection_, XCB_RENDER_PICT_OP_OVER, source_, picture_,
                                    formats_->a8, font->set, 0, 0,
                                    static_cast<std::uint32_t>(commands_.size()), commands_.data());

@@ -51,6 +51,16 @@ private:
         xcb_render_pictformat_t a8 = XCB_NONE;
         xcb_render_pictformat_t window = XCB_NONE;
     };
+    // Images kept but not yet sent: a new label's glyphs go in one request,
+    // sent before anything draws with them or their set goes.
+    struct PendingImages {
+        xcb_render_glyphset_t set = XCB_NONE;
+        std::vector<std::uint32_t> ids;
+        std::vector<xcb_render_glyphinfo_t> infos;
+        std::vector<std::uint8_t> data;
+    };
+    static constexpr std::size_t kMostPendingBytes = 64 * 1024;
+
     struct FontGlyphs {
         std::uint64_t font = 0;
         xcb_render_glyphset_t set = XCB_NONE;
@@ -66,6 +76,10 @@ private:
     FontGlyphs* Find(std::uint64_t font);
     FontGlyphs& Make(std::uint64_t font);
     void LetGoOfAll();
+    void FreeGlyphSet(xcb_render_glyphset_t set);
+    void SendPending();
+    // Fills clipRectangles_ from the clip; false where a box cannot be sent.
+    bool TakeClip(std::span<const gdi::PixelBox> clip);
     bool EnsurePicture();
     void UseColor(COLORREF color);
 
@@ -83,6 +97,9 @@ private:
     xcb_render_picture_t source_ = XCB_NONE;
     COLORREF sourceColor_ = 0;
     std::vector<std::uint8_t> commands_;
+    PendingImages pending_;
+    std::vector<xcb_rectangle_t> clipRectangles_;
+    std::optional<std::vector<xcb_rectangle_t>> pictureClip_; // as last set on picture_
 };
 
 } // namespace x11

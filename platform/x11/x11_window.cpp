@@ -18,11 +18,11 @@ using Kind = forms::WindowParams::Kind;
 // round trips; one that does not should not hold up the program for long.
 constexpr std::chrono::milliseconds kFrameExtentsWait{250};
 
-constexpr std::uint32_t kPointerEvents =
-    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-    XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+constexpr std::uint32_t kTrackingEvents = XCB_EVENT_MASK_BUTTON_RELEASE |
+                                          XCB_EVENT_MASK_POINTER_MOTION |
+                                          XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
 constexpr std::uint32_t kCommonEvents =
-    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | kPointerEvents;
+    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS;
 constexpr std::uint32_t kTopLevelEvents = kCommonEvents | XCB_EVENT_MASK_KEY_PRESS |
                                           XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE |
                                           XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -83,7 +83,8 @@ X11Window::Registration::~Registration() {
 X11Window::X11Window(std::shared_ptr<Session> session, const forms::WindowParams& params,
                      forms::WindowListener& listener)
     : session_(std::move(session)), listener_(listener), kind_(params.kind), bounds_(params.bounds),
-      titleUtf8_(params.titleUtf8), placement_(PlaceWindow(params.kind, params.bounds, frame_)) {
+      titleUtf8_(params.titleUtf8), tracksPointer_(params.tracksPointer),
+      placement_(PlaceWindow(params.kind, params.bounds, frame_)) {
     Conn().ThrowIfBroken();
     X11Window* parent = ParentOf(params);
     const xcb_window_t parentId = parent ? parent->Id() : Conn().Root();
@@ -111,7 +112,7 @@ xcb_window_t X11Window::CreateXWindow(xcb_window_t parent) {
     values.background_pixmap = XCB_BACK_PIXMAP_NONE;
     values.bit_gravity = XCB_GRAVITY_BIT_FORGET;
     values.override_redirect = kind_ == Kind::Popup;
-    values.event_mask = kind_ == Kind::TopLevel ? kTopLevelEvents : kCommonEvents;
+    values.event_mask = EventMask();
     // Named, not copied from the parent: the root's visual may not be the
     // one drawn on, and a window of another visual needs its colormap and
     // border pixel given.
@@ -255,6 +256,22 @@ void X11Window::Hide() {
     }
     xcb_unmap_window(Conn().Get(), Id());
     xcb_flush(Conn().Get());
+}
+
+std::uint32_t X11Window::EventMask() const {
+    return (kind_ == Kind::TopLevel ? kTopLevelEvents : kCommonEvents) |
+           (tracksPointer_ ? kTrackingEvents : 0);
+}
+
+void X11Window::SetTracksPointer(bool tracks) {
+    if (tracks == tracksPointer_) {
+        return;
+    }
+    tracksPointer_ = tracks;
+    if (xWindow_.alive) {
+        const std::uint32_t mask[] = {EventMask()};
+        xcb_change_window_attributes(Conn().Get(), Id(), XCB_CW_EVENT_MASK, mask);
+    }
 }
 
 void X11Window::SetTitle(std::string_view utf8) {

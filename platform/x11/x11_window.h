@@ -38,6 +38,7 @@ public:
     RECT Frame() const override { return frame_; }
     std::optional<POINT> ClientOriginOnScreen() const override;
     void Flush() override;
+    void SetTracksPointer(bool tracks) override;
 
     // For the event loop.
     xcb_window_t Id() const { return xWindow_.id; }
@@ -97,6 +98,7 @@ private:
 
     Connection& Conn() const { return session_->connection; }
     xcb_window_t CreateXWindow(xcb_window_t parent);
+    std::uint32_t EventMask() const;
     void SetUpProperties(const forms::WindowParams& params);
     void CreateSurfaceAndDC();
     void LearnFrameExtents();
@@ -110,6 +112,7 @@ private:
     forms::WindowParams::Kind kind_;
     RECT bounds_;
     std::string titleUtf8_;
+    bool tracksPointer_;
     RECT frame_ = forms::kDefaultFrame;
     Placement placement_;
     SIZE reportedSize_{0, 0};

@@ -189,6 +189,31 @@ TEST_F(Hints, NoHintForTheFormsFreeArea) {
     EXPECT_EQ(Backend().ActiveTimers(), 0u) << "nothing to wait for";
 }
 
+// A form hears the pointer's moves, crossings and releases only while it has
+// a hint of its own to show; its buttons always do.
+TEST_F(Hints, TheFormsOwnHintShowsWhileItHasOne) {
+    const auto TracksPointer = [](const forms::BackendWindow* window) {
+        return dynamic_cast<const offscreen::OffscreenWindow&>(*window).TracksPointer();
+    };
+    EXPECT_FALSE(TracksPointer(form->NativeWindow()));
+    EXPECT_TRUE(TracksPointer(button->NativeWindow()));
+
+    form->SetShowHint(true);
+    form->SetHint("Das Formular");
+    EXPECT_TRUE(TracksPointer(form->NativeWindow()));
+    MoveTo(kOnForm);
+    Backend().Wait(forms::kHintPauseMs);
+    Run();
+    ASSERT_NE(ShownPopup(), nullptr);
+    EXPECT_EQ(ShownPopup()->Title(), "Das Formular");
+
+    form->SetShowHint(false);
+    EXPECT_FALSE(TracksPointer(form->NativeWindow()));
+    form->SetShowHint(true);
+    form->SetHint("");
+    EXPECT_FALSE(TracksPointer(form->NativeWindow()));
+}
+
 TEST_F(Hints, StaysOnTheScreenNearItsEdges) {
     Backend().SetScreenSize(400, 300);
     // The button's lower right corner at the screen's lower right corner.

@@ -90,6 +90,35 @@ TEST_F(X11BackendTest, PointerEntersMovesAndLeaves) {
     ASSERT_TRUE(RunUntil([&] { return listener.left == 1; }));
 }
 
+TEST_F(X11BackendTest, AWindowThatDoesNotTrackThePointerHearsPressesAlone) {
+    RecordingListener listener;
+    auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);
+    const xcb_window_t xwindow = XWindowOf();
+    const WindowGeometry client = x_->Geometry(xwindow);
+    x_->MovePointer(client.x + client.width + 20, client.y);
+    window->SetTracksPointer(false);
+    Settle(); // what came before the change is heard before the counts start
+    listener.entered = listener.left = 0;
+    listener.moved.clear();
+    listener.released.clear();
+
+    x_->MovePointer(client.x + 40, client.y + 50);
+    x_->Click(xwindow, 60, 70, MouseButton::Left, {});
+    x_->Click(xwindow, 80, 90, MouseButton::Right, {});
+    // Events come in order: the first release and the moves were due before
+    // the second press.
+    ASSERT_TRUE(RunUntil([&] { return listener.pressed.size() == 2; }));
+    EXPECT_TRUE(listener.released.empty());
+    EXPECT_TRUE(listener.moved.empty());
+    EXPECT_EQ(listener.entered, 0);
+
+    window->SetTracksPointer(true);
+    backend_->PointerOnScreen(); // a round trip: the server has the change
+    x_->Click(xwindow, 60, 70, MouseButton::Left, {});
+    ASSERT_TRUE(RunUntil([&] { return listener.released.size() == 1; }));
+    EXPECT_FALSE(listener.moved.empty());
+}
+
 TEST_F(X11BackendTest, AHeldKeyRepeatsAsPressesWithOneReleaseAtTheEnd) {
     RecordingListener listener;
     auto window = ShowTopLevel(Bounds(100, 100, 300, 200), listener);

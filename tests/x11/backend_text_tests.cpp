@@ -8,6 +8,7 @@
 
 #include <cairo-xcb.h>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,16 @@ LOGFONTA Arial(LONG escapement, LONG height) {
     return lf;
 }
 
+// Each label under the next of clips in turn (null: none).
 void DrawLabels(HDC dc, const RECT& area, const std::vector<TurnedLabel>& labels,
-                const RECT* clip) {
+                std::span<const RECT* const> clips) {
     const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     FillRect(dc, &area, white);
     DeleteObject(white);
     SetBkMode(dc, TRANSPARENT);
-    SetClipRect(dc, clip);
-    for (const TurnedLabel& label : labels) {
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const TurnedLabel& label = labels[i];
+        SetClipRect(dc, clips[i % clips.size()]);
         const LOGFONTA lf = Arial(label.escapement, label.height);
         const HFONT font = CreateFontIndirectA(&lf);
         const HGDIOBJ old = SelectObject(dc, font);
@@ -85,8 +88,20 @@ const std::vector<TurnedLabel> kLabels = {
 
 TEST_F(X11BackendTest, TurnedTextIsTheTextFilledInMemoryPixelForPixel) {
     const RECT clipped{40, 30, 260, 190};
-    for (const RECT* clip : {static_cast<const RECT*>(nullptr), &clipped}) {
-        SCOPED_TRACE(clip ? "under a clip" : "unclipped");
+    const RECT other{100, 0, 420, 120};
+    struct Case {
+        const char* name;
+        std::vector<const RECT*> clips;
+    };
+    const Case cases[] = {
+        {"unclipped", {nullptr}},
+        {"under a clip", {&clipped}},
+        // The window's picture keeps the clip last set on it.
+        {"the clip changing from label to label", {&clipped, nullptr, &other, &other}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::span<const RECT* const> clip(test.clips);
         RecordingListener listener;
         auto window = ShowTopLevel(Bounds(0, 0, 420, 300), listener);
         const SIZE size = window->ClientSize();
@@ -144,6 +159,8 @@ xcb_visualtype_t* RootVisual(xcb_connection_t* c) {
     return nullptr;
 }
 
+constexpr const RECT* kUnclipped[] = {nullptr};
+
 TEST_F(X11BackendTest, KeptGlyphsStayRightWhenTheStoreLetsGoOfThemAndOfFonts) {
     // Labels in five sizes (the store keeps four fonts) at angles that come
     // again.
@@ -172,7 +189,7 @@ TEST_F(X11BackendTest, KeptGlyphsStayRightWhenTheStoreLetsGoOfThemAndOfFonts) {
         gdi::AttachTurnedGlyphStore(surface, &store);
         const HDC dc = CreateSurfaceDC(surface);
         const RECT area{0, 0, width, height};
-        DrawLabels(dc, area, labels, nullptr);
+        DrawLabels(dc, area, labels, kUnclipped);
         DeleteDC(dc);
         cairo_surface_flush(surface);
         gdi::AttachTurnedGlyphStore(surface, nullptr);
@@ -183,7 +200,7 @@ TEST_F(X11BackendTest, KeptGlyphsStayRightWhenTheStoreLetsGoOfThemAndOfFonts) {
         }
 
         const HDC memory = CreateMemoryDC(width, height);
-        DrawLabels(memory, area, labels, nullptr);
+        DrawLabels(memory, area, labels, kUnclipped);
         const std::vector<std::string> differing = Differences(x_->Capture(window), memory);
         DeleteDC(memory);
         EXPECT_TRUE(differing.empty())
