@@ -12,7 +12,8 @@
   frame and to first label, the first press after 1 s idle, paced presses, a flood of 2,000
   (wall and the program's CPU per press), resident memory after 1,000, 5,000 and 100,000
   presses, shared objects mapped; medians of N rounds; in the same rounds the FLTK peer
-  (bench/peers/fltk_swivlet.cpp), where it was built, with ratios to it;
+  (bench/peers/fltk_swivlet.cpp), where it was built; the ratios are medians of the ratios
+  within each round;
 - exec to first label under harder conditions, in the same rounds:
   - with two busy CPUs under the program: two processes spin on two CPUs from before the exec
     until the probe is done, and the program is confined to those two CPUs (on a machine of
@@ -151,6 +152,7 @@ FIGURES = [
     ("steady_press", "steady press (median of 200 paced)", "ms", 1e-3),
     ("flood_per_press", "flood of 2,000 presses, per press", "us", 1),
     ("flood_cpu_per_press", "client CPU per press in the flood", "us", 1),
+    ("flood_server_cpu_per_press", "X server's CPU per press in the flood", "us", 1),
     ("resident_1000", "resident after 1,000 presses", "MiB", 1 / 1024),
     ("resident_5000", "resident after 5,000 presses", "MiB", 1 / 1024),
     ("resident_100000", "resident after 100,000 presses", "MiB", 1 / 1024),
@@ -240,6 +242,7 @@ def end_to_end(bin_dir, rounds, startup_only):
             probe(probe_binary, "label", program)
 
     samples = {name: {} for name in programs}
+    rounds_of = {name: [] for name in programs}  # each round's figures, for per-round ratios
     peers = button_peers(bin_dir)
     warm_button_peers(peers)
     peer_samples = {}
@@ -247,10 +250,13 @@ def end_to_end(bin_dir, rounds, startup_only):
     for _ in range(rounds):
         warm_up()
         button_peer_frames(probe_binary, peers, peer_samples)
+        for name in programs:
+            rounds_of[name].append({})
         for run in runs:
             for name, program in programs.items():
                 for key, value in peer_tolerant(run, name, program).items():
                     samples[name].setdefault(key, []).append(value)
+                    rounds_of[name][-1][key] = value
     if not startup_only:
         warm_up()
         for name, program in programs.items():
@@ -270,7 +276,23 @@ def end_to_end(bin_dir, rounds, startup_only):
     else:
         print(f"  WARNING: {DROP_CACHES} is not writable here: the cold figure ran with the "
               "page cache WARM (only HOME was an empty folder)")
-    print_press_table(medians, startup_only, drop, peer_samples)
+    print_press_table(medians, per_round_ratios(rounds_of), startup_only, drop, peer_samples)
+
+
+def per_round_ratios(rounds_of):
+    """Swivlet's figure over each other program's, the median of the ratios taken within each
+    round (where both have the figure): name -> key -> ratio."""
+    ratios = {}
+    for name, rounds in rounds_of.items():
+        if name == "Swivlet":
+            continue
+        paired = {}
+        for ours, theirs in zip(rounds_of["Swivlet"], rounds):
+            for key, value in ours.items():
+                if theirs.get(key):
+                    paired.setdefault(key, []).append(value / theirs[key])
+        ratios[name] = {key: statistics.median(values) for key, values in paired.items()}
+    return ratios
 
 
 # Peers of Swivlet in other toolkits, run in the same rounds as Swivlet and the floor where built.
@@ -306,8 +328,9 @@ def press_peers(bin_dir):
     return peers
 
 
-def print_press_table(medians, startup_only, drop, peer_samples):
-    """Swivlet, the floor and the peers side by side, with Swivlet's ratio to each; under the
+def print_press_table(medians, round_ratios, startup_only, drop, peer_samples):
+    """Swivlet, the floor and the peers side by side, with Swivlet's ratio to each (the median
+    of the rounds' ratios; for the figures measured once, the ratio of the two); under the
     first frame, the button peers' first frames (print_button_peer_frames)."""
     others = [name for name in medians if name != "Swivlet"]
     header = "".join(f" {name:>10s}" for name in others)
@@ -324,8 +347,8 @@ def print_press_table(medians, startup_only, drop, peer_samples):
         ours = medians["Swivlet"][key]
         values = "".join(f" {medians[name][key] * scale:10.{digits}f}" if key in medians[name]
                          else f" {'-':>10s}" for name in others)
-        shares = "".join(f" {ours / medians[name][key]:8.2f}" if key in medians[name]
-                         else f" {'-':>8s}" for name in others)
+        shares = "".join(f" {round_ratios[name].get(key, ours / medians[name][key]):8.2f}"
+                         if key in medians[name] else f" {'-':>8s}" for name in others)
         print(f"  {what:56s} {ours * scale:10.{digits}f}{values}{shares}  {unit}")
         if key == "first_frame" and "floor" in medians:
             print_button_peer_frames(peer_samples, medians["floor"][key], ours)
