@@ -1,13 +1,13 @@
 // One press of the rotated-text window, drawn through the graphics interface
 // onto a real X window (as gdi_press_benchmark draws into memory): the turned
-// label through the glyph images kept on the server, and, for comparison,
+// label through the label images kept on the server, and, for comparison,
 // through a mask of the whole label, as on a surface without such a store.
 // The 4,096 presses come round again, so after the first round every label
-// finds its glyphs kept, as in a long session. Needs $DISPLAY (scripts/bench
+// finds its image kept, as in a long session. Needs $DISPLAY (scripts/bench
 // runs it on its Xvfb); the client's CPU per press is the figure.
 
 #include "gdi/gdi.h"
-#include "gdi/turned_glyph_store.h"
+#include "gdi/turned_text_store.h"
 #include "press_sequence.h"
 #include "startup/floor_window.h"
 #include "x11/server_glyphs.h"
@@ -48,7 +48,7 @@ void PressOnXWindow(benchmark::State& state, bool keptOnServer) {
     cairo_surface_t* surface = cairo_xcb_surface_create(c, window, visual, kWidth, kHeight);
     auto glyphs = std::make_unique<x11::ServerGlyphs>(c, window, visual->visual_id);
     if (keptOnServer) {
-        gdi::AttachTurnedGlyphStore(surface, glyphs.get());
+        gdi::AttachTurnedTextStore(surface, glyphs.get());
     }
     const HDC dc = CreateSurfaceDC(surface);
     const LOGFONTA design = press_sequence::DesignFont();
@@ -74,7 +74,7 @@ void PressOnXWindow(benchmark::State& state, bool keptOnServer) {
     }
     DeleteObject(font);
     DeleteDC(dc);
-    gdi::AttachTurnedGlyphStore(surface, nullptr);
+    gdi::AttachTurnedTextStore(surface, nullptr);
     glyphs.reset();
     // cairo keeps a device per connection: finished, so that a later
     // connection at the same address is not taken for this one.

@@ -3,15 +3,19 @@
 #include "gdi/cairo_handles.h"
 #include "gdi/pixel_box.h"
 #include "gdi/text_layout.h"
-#include "gdi/turned_glyph_store.h"
+#include "gdi/turned_text_store.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace gdi {
@@ -24,6 +28,11 @@ constexpr double kLargestRasterisedEm = 256;
 // Mask memory a device context keeps for the next turned text: a label's
 // mask, far under a window's.
 constexpr std::size_t kKeptMaskBytes = 64 * 1024;
+// A text kept whole on the window system lies within this many pixels of the
+// surface's origin, its glyphs as far from each other (16-bit offsets).
+constexpr std::int64_t kLargestLayoutOffset = 16 * 1024;
+// Longer texts go through a mask, which takes only the glyphs in view.
+constexpr std::size_t kLongestStoredText = 64;
 
 // A rectangle in the turned text frame: x along the baseline, y down from it.
 struct FrameRect {
@@ -186,80 +195,116 @@ std::optional<std::vector<PixelBox>> DeviceClipBoxes(cairo_t* cr) {
     return boxes;
 }
 
-using KeepResult = TurnedGlyphStore::KeepResult;
-
-// Fills one turned glyph alone, its origin at (0, 0), and has the store keep it.
-KeepResult KeepTurnedGlyph(TurnedGlyphStore& store, const SizedFont& font,
-                           const TurnedGlyphKey& key, double cosine, double sine,
-                           std::vector<unsigned char>& memory) {
-    const PixelBox box = font.TurnedGlyphBox(key.byte, cosine, sine, 0, 0);
-    const auto width = static_cast<int>(box.right - box.left);
-    const auto height = static_cast<int>(box.bottom - box.top);
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
-    const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    if (box.Empty() || stride <= 0 || bytes > kKeptMaskBytes) {
-        return KeepResult::Refused;
-    }
-    memory.assign(bytes, 0);
-    // Whole-pixel origins turn every point by the same amount wherever the
-    // glyph lies, so this image is the one a mask of the whole text holds.
-    font.FillTurnedGlyph(key.byte, cosine, sine, double(-box.left), double(-box.top),
-                         CoverageMask{memory.data(), width, height, stride});
-    return store.Keep(key, TurnedGlyphImage{memory.data(), width, height, stride,
-                                            static_cast<int>(box.left), static_cast<int>(box.top)});
-}
-
 // Turned text through the surface's store: false when the store cannot take
-// it, before anything is drawn, and the text then goes through a mask.
-bool DrawTurnedThroughStore(cairo_t* cr, TurnedGlyphStore& store, const SizedFont& font,
-                            int escapement, std::string_view bytes, const FrameRect& view,
-                            const PixelBox& drawable, double cosine, double sine, COLORREF color,
-                            std::vector<unsigned char>& memory) {
+// it, before anything is drawn, and the text then goes through a mask. Each
+// glyph lies at its rounded device origin; the text's image holds every
+// glyph at its whole-pixel offset from the first one's, the key names the
+// glyphs and their moves from one to the next, so an image is the same
+// wherever its text lies and is the mask the text would otherwise be filled
+// into.
+bool DrawTurnedThroughStore(cairo_t* cr, TurnedTextStore& store, const SizedFont& font,
+                            int escapement, std::string_view bytes, double cosine, double sine,
+                            COLORREF color, std::vector<unsigned char>& memory) {
     cairo_surface_t* target = cairo_get_target(cr);
-    if (!DeviceIsSurface(target)) {
+    if (bytes.size() > kLongestStoredText || !DeviceIsSurface(target)) {
         return false;
+    }
+    struct PlacedGlyph {
+        unsigned char byte;
+        std::int64_t x, y; // device pixels
+    };
+    std::vector<PlacedGlyph> placed;
+    placed.reserve(bytes.size());
+    ForEachGlyphBetween(
+        font, bytes, -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::infinity(),
+        [&](unsigned char byte, const ByteGlyph&, double along) {
+            const DeviceOrigin at = RoundedDeviceOrigin(cr, along);
+            placed.push_back(PlacedGlyph{byte, std::int64_t(at.x), std::int64_t(at.y)});
+        });
+    if (placed.empty()) {
+        return true; // nothing drawn
+    }
+    const PlacedGlyph& first = placed.front();
+    if (std::abs(first.x) > kLargestLayoutOffset || std::abs(first.y) > kLargestLayoutOffset) {
+        return false;
+    }
+    // The layout: each glyph's byte and move from the glyph before, in one
+    // byte each way where it fits, else after a -128 in two.
+    std::string layout;
+    layout.reserve(placed.size() * 3);
+    const PlacedGlyph* before = &first;
+    for (const PlacedGlyph& glyph : placed) {
+        const std::int64_t dx = glyph.x - before->x;
+        const std::int64_t dy = glyph.y - before->y;
+        if (std::abs(dx) > kLargestLayoutOffset || std::abs(dy) > kLargestLayoutOffset) {
+            return false;
+        }
+        layout.push_back(static_cast<char>(glyph.byte));
+        if (std::abs(dx) <= 127 && std::abs(dy) <= 127) {
+            layout.push_back(static_cast<char>(dx));
+            layout.push_back(static_cast<char>(dy));
+        } else {
+            const std::int16_t moves[] = {std::int16_t(dx), std::int16_t(dy)};
+            layout.push_back(static_cast<char>(-128));
+            layout.append(reinterpret_cast<const char*>(moves), sizeof moves);
+        }
+        before = &glyph;
     }
     const std::optional<std::vector<PixelBox>> clip = DeviceClipBoxes(cr);
     if (!clip) {
         return false;
     }
-    const double reach = InkReach(font);
-    std::vector<PlacedTurnedGlyph> placed;
-    ForEachGlyphBetween(
-        font, bytes, view.left - reach, view.right + reach,
-        [&](unsigned char byte, const ByteGlyph&, double x) {
-            const DeviceOrigin at = RoundedDeviceOrigin(cr, x);
-            const PixelBox ink = font.TurnedGlyphBox(byte, cosine, sine, at.x, at.y);
-            if (ink.Empty() || Intersect(ink, drawable).Empty()) {
-                return;
-            }
-            placed.push_back(PlacedTurnedGlyph{TurnedGlyphKey{font.Serial(), escapement, byte},
-                                               static_cast<int>(at.x), static_cast<int>(at.y)});
-        });
-    // Making room may let go of images this text already found kept: then it
-    // looks again, once.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        bool lost = false;
-        for (const PlacedTurnedGlyph& glyph : placed) {
-            if (store.Holds(glyph.key)) {
-                continue;
-            }
-            const KeepResult kept = KeepTurnedGlyph(store, font, glyph.key, cosine, sine, memory);
-            if (kept == KeepResult::Refused) {
-                return false;
-            }
-            if (kept == KeepResult::KeptInPlaceOfAll) {
-                lost = true;
-                break;
-            }
-        }
-        if (!lost) {
-            // What cairo has drawn so far comes first.
-            cairo_surface_flush(target);
-            return store.Draw(placed, color, *clip);
-        }
+    const TurnedTextKey key{font.Serial(), escapement, layout};
+    const int x = static_cast<int>(first.x);
+    const int y = static_cast<int>(first.y);
+    // What cairo has drawn so far comes first.
+    cairo_surface_flush(target);
+    switch (store.Draw(key, x, y, color, *clip)) {
+    case TurnedTextStore::DrawResult::Drawn:
+        return true;
+    case TurnedTextStore::DrawResult::Refused:
+        return false;
+    case TurnedTextStore::DrawResult::NotKept:
+        break;
     }
-    return false;
+    // The image's box: every glyph's ink, seen from the first glyph's origin.
+    std::optional<PixelBox> box;
+    for (const PlacedGlyph& glyph : placed) {
+        const PixelBox ink =
+            font.TurnedGlyphBox(glyph.byte, cosine, sine, double(glyph.x - x), double(glyph.y - y));
+        if (ink.Empty()) {
+            continue;
+        }
+        box = box ? PixelBox{std::min(box->left, ink.left), std::min(box->top, ink.top),
+                             std::max(box->right, ink.right), std::max(box->bottom, ink.bottom)}
+                  : ink;
+    }
+    if (!box) {
+        return true; // no ink at all
+    }
+    const std::int64_t width = box->right - box->left;
+    const std::int64_t height = box->bottom - box->top;
+    if (width > kLargestLayoutOffset || height > kLargestLayoutOffset) {
+        return false;
+    }
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(width));
+    const auto size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (stride <= 0 || size > kKeptMaskBytes) {
+        return false;
+    }
+    memory.assign(size, 0);
+    const CoverageMask coverage{memory.data(), static_cast<int>(width), static_cast<int>(height),
+                                stride};
+    for (const PlacedGlyph& glyph : placed) {
+        font.FillTurnedGlyph(glyph.byte, cosine, sine, double(glyph.x - x - box->left),
+                             double(glyph.y - y - box->top), coverage);
+    }
+    const TurnedTextImage image{
+        memory.data(), static_cast<int>(width),     static_cast<int>(height),
+        stride,        static_cast<int>(box->left), static_cast<int>(box->top)};
+    return store.Keep(key, image) &&
+           store.Draw(key, x, y, color, *clip) == TurnedTextStore::DrawResult::Drawn;
 }
 
 // Text at any other angle: each glyph's outline, made once per size, turned
@@ -279,9 +324,9 @@ void FillTurnedGlyphs(cairo_t* cr, const SizedFont& font, int escapement, std::s
     // The frame's first column is the baseline's direction (cos, -sin).
     const double cosine = turn.xx;
     const double sine = -turn.yx;
-    if (TurnedGlyphStore* store = TurnedGlyphStoreOf(cairo_get_target(cr));
-        store && DrawTurnedThroughStore(cr, *store, font, escapement, bytes, view, drawable, cosine,
-                                        sine, color, maskMemory)) {
+    if (TurnedTextStore* store = TurnedTextStoreOf(cairo_get_target(cr));
+        store && DrawTurnedThroughStore(cr, *store, font, escapement, bytes, cosine, sine, color,
+                                        maskMemory)) {
         return;
     }
     // The mask holds the turned glyphs' ink and no more: it is sent to the

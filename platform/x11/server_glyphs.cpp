@@ -1,11 +1,13 @@
 #include "x11/server_glyphs.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace x11 {
 namespace {
@@ -55,9 +57,8 @@ bool FitsInt16(std::int64_t v) {
            v <= std::numeric_limits<std::int16_t>::max();
 }
 
-std::uint32_t GlyphId(int escapement, int slot) {
-    return static_cast<std::uint32_t>(escapement) * ServerGlyphs::kBytesPerFont +
-           static_cast<std::uint32_t>(slot);
+bool SameRectangle(const xcb_rectangle_t& a, const xcb_rectangle_t& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 // The head of one element of a glyph request: how many glyph ids follow and
@@ -70,22 +71,14 @@ struct GlyphElement {
 };
 static_assert(sizeof(GlyphElement) == 8);
 
-bool SameRectangle(const xcb_rectangle_t& a, const xcb_rectangle_t& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
-// A run of glyphs sent in one request: the server adds their coverage up
-// in one mask, as text filled into one mask is, only within a request.
-constexpr std::size_t kMostGlyphsPerDraw = 4096;
-
 } // namespace
 
 ServerGlyphs::ServerGlyphs(xcb_connection_t* connection, xcb_window_t window, xcb_visualid_t visual,
-                           std::size_t mostGlyphs)
-    : connection_(connection), window_(window), visual_(visual), mostGlyphs_(mostGlyphs) {}
+                           std::size_t mostImages, std::size_t mostBytes)
+    : connection_(connection), window_(window), visual_(visual), mostImages_(mostImages),
+      mostBytes_(mostBytes) {}
 
 ServerGlyphs::~ServerGlyphs() {
-    pending_ = {}; // its sets go unused
     LetGoOfAll();
     if (source_ != XCB_NONE) {
         xcb_render_free_picture(connection_, source_);
@@ -129,121 +122,119 @@ bool ServerGlyphs::Ready() {
     return formats_.has_value();
 }
 
-const ServerGlyphs::FontGlyphs* ServerGlyphs::Find(std::uint64_t font) const {
-    const auto it = std::ranges::find(fonts_, font, &FontGlyphs::font);
-    return it == fonts_.end() ? nullptr : &*it;
-}
-
-ServerGlyphs::FontGlyphs* ServerGlyphs::Find(std::uint64_t font) {
-    const auto it = std::ranges::find(fonts_, font, &FontGlyphs::font);
-    return it == fonts_.end() ? nullptr : &*it;
-}
-
-bool ServerGlyphs::Holds(const gdi::TurnedGlyphKey& key) const {
-    if (key.escapement < 0 || key.escapement >= kEscapements) {
+bool ServerGlyphs::MakeLookupKey(const gdi::TurnedTextKey& key) {
+    if (key.layout.size() > kLongestLayout) {
         return false;
     }
-    const FontGlyphs* font = Find(key.font);
-    if (!font) {
-        return false;
-    }
-    const int slot = font->slotOfByte[key.byte];
-    return slot >= 0 && (font->keptSlots[std::size_t(key.escapement)] >> slot & 1u) != 0;
-}
-
-ServerGlyphs::FontGlyphs& ServerGlyphs::Make(std::uint64_t font) {
-    if (fonts_.size() == kFonts) {
-        // The font drawn with longest ago makes room.
-        const auto oldest = std::ranges::min_element(fonts_, {}, &FontGlyphs::lastUse);
-        FreeGlyphSet(oldest->set);
-        std::size_t dropped = 0;
-        for (const std::uint32_t bits : oldest->keptSlots) {
-            dropped += static_cast<std::size_t>(std::popcount(bits));
+    auto font = std::ranges::find(fonts_, key.font);
+    if (font == fonts_.end()) {
+        if (fonts_.size() == kFonts) {
+            LetGoOfAll();
+            ++lettingsGo_;
         }
-        keptGlyphs_ -= dropped;
-        fonts_.erase(oldest);
+        fonts_.push_back(key.font);
+        font = fonts_.end() - 1;
     }
-    FontGlyphs& made = fonts_.emplace_back();
-    made.font = font;
-    made.set = xcb_generate_id(connection_);
-    xcb_render_create_glyph_set(connection_, made.set, formats_->a8);
-    made.slotOfByte.fill(-1);
-    made.keptSlots.assign(kEscapements, 0);
-    return made;
+    lookup_.clear();
+    lookup_.push_back(static_cast<char>(font - fonts_.begin()));
+    lookup_.append(reinterpret_cast<const char*>(&key.escapement), sizeof key.escapement);
+    lookup_.append(key.layout);
+    return true;
+}
+
+std::size_t ServerGlyphs::SlotOf(std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t entry = slots_[slot];
+        if (entry == 0) {
+            return slot;
+        }
+        const auto length = static_cast<unsigned char>(entries_[entry - 1]);
+        if (std::string_view(entries_).substr(entry, length) == lookup_) {
+            return slot;
+        }
+    }
+}
+
+std::uint16_t ServerGlyphs::IdAt(std::uint32_t entry) const {
+    const auto length = static_cast<unsigned char>(entries_[entry - 1]);
+    std::uint16_t id = 0;
+    std::memcpy(&id, entries_.data() + entry + length, sizeof id);
+    return id;
+}
+
+void ServerGlyphs::Grow() {
+    const std::vector<std::uint32_t> old = std::exchange(slots_, {});
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+    const std::string looking = std::exchange(lookup_, {});
+    for (const std::uint32_t entry : old) {
+        if (entry != 0) {
+            const auto length = static_cast<unsigned char>(entries_[entry - 1]);
+            lookup_.assign(entries_, entry, length);
+            slots_[SlotOf(std::hash<std::string_view>{}(lookup_))] = entry;
+        }
+    }
+    lookup_ = looking;
 }
 
 void ServerGlyphs::LetGoOfAll() {
-    for (const FontGlyphs& font : fonts_) {
-        FreeGlyphSet(font.set);
+    if (set_ != XCB_NONE) {
+        xcb_render_free_glyph_set(connection_, set_);
+        set_ = XCB_NONE;
     }
+    entries_ = {};
+    slots_ = {};
+    keptImages_ = 0;
     fonts_.clear();
-    keptGlyphs_ = 0;
+    keptBytes_ = 0;
+    nextId_ = 0;
 }
 
-void ServerGlyphs::FreeGlyphSet(xcb_render_glyphset_t set) {
-    if (pending_.set == set) {
-        pending_.ids.clear();
-        pending_.infos.clear();
-        pending_.data.clear();
-    }
-    xcb_render_free_glyph_set(connection_, set);
-}
-
-void ServerGlyphs::SendPending() {
-    if (pending_.ids.empty()) {
-        return;
-    }
-    xcb_render_add_glyphs(connection_, pending_.set,
-                          static_cast<std::uint32_t>(pending_.ids.size()), pending_.ids.data(),
-                          pending_.infos.data(), static_cast<std::uint32_t>(pending_.data.size()),
-                          pending_.data.data());
-    pending_.ids.clear();
-    pending_.infos.clear();
-    pending_.data.clear();
-}
-
-gdi::TurnedGlyphStore::KeepResult ServerGlyphs::Keep(const gdi::TurnedGlyphKey& key,
-                                                     const gdi::TurnedGlyphImage& image) {
+bool ServerGlyphs::Keep(const gdi::TurnedTextKey& key, const gdi::TurnedTextImage& image) {
     const auto bytes = static_cast<std::size_t>(image.stride) * std::size_t(image.height);
-    if (key.escapement < 0 || key.escapement >= kEscapements || image.width <= 0 ||
-        image.height <= 0 || image.stride % 4 != 0 || image.stride < image.width ||
-        bytes > kLargestImageBytes || !FitsInt16(-std::int64_t(image.left)) ||
-        !FitsInt16(-std::int64_t(image.top)) || !Ready()) {
-        return KeepResult::Refused;
+    if (image.width <= 0 || image.height <= 0 || image.width > 0xffff || image.height > 0xffff ||
+        image.stride % 4 != 0 || image.stride < image.width || bytes > kLargestImageBytes ||
+        !FitsInt16(-std::int64_t(image.left)) || !FitsInt16(-std::int64_t(image.top)) || !Ready()) {
+        return false;
     }
-    KeepResult result = KeepResult::Kept;
-    if (keptGlyphs_ >= mostGlyphs_) {
+    if (keptImages_ >= mostImages_ || keptBytes_ + bytes > mostBytes_) {
         LetGoOfAll();
-        result = KeepResult::KeptInPlaceOfAll;
+        ++lettingsGo_;
     }
-    FontGlyphs* font = Find(key.font);
-    if (!font) {
-        font = &Make(key.font);
+    if (!MakeLookupKey(key)) {
+        return false;
     }
-    std::int8_t& slot = font->slotOfByte[key.byte];
-    if (slot < 0) {
-        if (font->slotsUsed == kBytesPerFont) {
-            return KeepResult::Refused;
-        }
-        slot = static_cast<std::int8_t>(font->slotsUsed++);
+    if ((keptImages_ + 1) * 4 > slots_.size() * 3) {
+        Grow();
     }
-    const std::uint32_t id = GlyphId(key.escapement, slot);
+    const std::size_t slot = SlotOf(std::hash<std::string_view>{}(lookup_));
+    if (slots_[slot] != 0) {
+        return true; // kept already
+    }
+    if (set_ == XCB_NONE) {
+        set_ = xcb_generate_id(connection_);
+        xcb_render_create_glyph_set(connection_, set_, formats_->a8);
+        // Room for a full store's labels at once: growing by doubling would
+        // leave the smaller blocks behind, resident in the heap.
+        entries_.reserve(mostImages_ * kTypicalEntryBytes);
+    }
+    const std::uint16_t id = nextId_++;
+    const std::uint32_t glyph = id;
     xcb_render_glyphinfo_t info{};
     info.width = static_cast<std::uint16_t>(image.width);
     info.height = static_cast<std::uint16_t>(image.height);
     // The origin, seen from the image's top-left pixel.
     info.x = static_cast<std::int16_t>(-image.left);
     info.y = static_cast<std::int16_t>(-image.top);
-    if (pending_.set != font->set || pending_.data.size() + bytes > kMostPendingBytes) {
-        SendPending();
-        pending_.set = font->set;
-    }
-    pending_.ids.push_back(id);
-    pending_.infos.push_back(info);
-    pending_.data.insert(pending_.data.end(), image.data, image.data + bytes);
-    font->keptSlots[std::size_t(key.escapement)] |= 1u << slot;
-    ++keptGlyphs_;
-    return result;
+    xcb_render_add_glyphs(connection_, set_, 1, &glyph, &info, static_cast<std::uint32_t>(bytes),
+                          image.data);
+    entries_.push_back(static_cast<char>(lookup_.size()));
+    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
+    entries_ += lookup_;
+    entries_.append(reinterpret_cast<const char*>(&id), sizeof id);
+    ++keptImages_;
+    keptBytes_ += bytes;
+    return true;
 }
 
 bool ServerGlyphs::TakeClip(std::span<const gdi::PixelBox> clip) {
@@ -290,48 +281,27 @@ void ServerGlyphs::UseColor(COLORREF color) {
     sourceColor_ = color;
 }
 
-bool ServerGlyphs::Draw(std::span<const gdi::PlacedTurnedGlyph> glyphs, COLORREF color,
-                        std::span<const gdi::PixelBox> clip) {
-    if (glyphs.empty()) {
-        return true;
+gdi::TurnedTextStore::DrawResult ServerGlyphs::Draw(const gdi::TurnedTextKey& key, int x, int y,
+                                                    COLORREF color,
+                                                    std::span<const gdi::PixelBox> clip) {
+    if (!FitsInt16(x) || !FitsInt16(y) || !Ready()) {
+        return DrawResult::Refused;
     }
-    if (glyphs.size() > kMostGlyphsPerDraw || !Ready()) {
-        return false;
+    if (!MakeLookupKey(key)) {
+        return DrawResult::Refused;
     }
-    FontGlyphs* font = Find(glyphs.front().key.font);
-    if (!font) {
-        return false;
+    const std::uint32_t entry =
+        slots_.empty() ? 0 : slots_[SlotOf(std::hash<std::string_view>{}(lookup_))];
+    if (entry == 0) {
+        return DrawResult::NotKept;
     }
-    // One element per glyph: its move from the last glyph's origin, then its id.
-    commands_.clear();
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-    for (const gdi::PlacedTurnedGlyph& glyph : glyphs) {
-        if (glyph.key.font != font->font || !Holds(glyph.key) || !FitsInt16(glyph.x - x) ||
-            !FitsInt16(glyph.y - y)) {
-            return false;
-        }
-        const GlyphElement element{
-            1, {}, static_cast<std::int16_t>(glyph.x - x), static_cast<std::int16_t>(glyph.y - y)};
-        const std::uint32_t id = GlyphId(glyph.key.escapement, font->slotOfByte[glyph.key.byte]);
-        const auto* e = reinterpret_cast<const std::uint8_t*>(&element);
-        const auto* i = reinterpret_cast<const std::uint8_t*>(&id);
-        commands_.insert(commands_.end(), e, e + sizeof element);
-        commands_.insert(commands_.end(), i, i + sizeof id);
-        x = glyph.x;
-        y = glyph.y;
-    }
-    if (!TakeClip(clip)) {
-        return false;
+    if (!TakeClip(clip) || !EnsurePicture()) {
+        return DrawResult::Refused;
     }
     if (clipRectangles_.empty()) {
-        return true; // nothing of the surface may be drawn on
-    }
-    if (!EnsurePicture()) {
-        return false;
+        return DrawResult::Drawn; // nothing of the surface may be drawn on
     }
     UseColor(color);
-    SendPending();
     // The picture is this store's alone, so its clip is what was last set.
     if (!pictureClip_ || !std::ranges::equal(*pictureClip_, clipRectangles_, SameRectangle)) {
         xcb_render_set_picture_clip_rectangles(connection_, picture_, 0, 0,
@@ -339,11 +309,17 @@ bool ServerGlyphs::Draw(std::span<const gdi::PlacedTurnedGlyph> glyphs, COLORREF
                                                clipRectangles_.data());
         pictureClip_ = clipRectangles_;
     }
+    // One image: composited straight onto the window, as its coverage is
+    // already the text's whole mask.
+    struct {
+        GlyphElement element;
+        std::uint32_t id;
+    } command{{1, {}, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}, IdAt(entry)};
+    static_assert(sizeof command == 12);
     xcb_render_composite_glyphs_32(connection_, XCB_RENDER_PICT_OP_OVER, source_, picture_,
-                                   formats_->a8, font->set, 0, 0,
-                                   static_cast<std::uint32_t>(commands_.size()), commands_.data());
-    font->lastUse = ++uses_;
-    return true;
+                                   XCB_NONE, set_, 0, 0, sizeof command,
+                                   reinterpret_cast<const std::uint8_t*>(&command));
+    return DrawResult::Drawn;
 }
 
 } // namespace x11

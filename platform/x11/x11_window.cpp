@@ -179,7 +179,7 @@ void X11Window::CreateSurfaceAndDC() {
     }
     Conn().AdoptCairoDevice(surface_.get());
     glyphs_ = std::make_unique<ServerGlyphs>(Conn().Get(), Id(), Conn().Visual().type->visual_id);
-    gdi::AttachTurnedGlyphStore(surface_.get(), glyphs_.get());
+    gdi::AttachTurnedTextStore(surface_.get(), glyphs_.get());
     dc_.Reset(CreateSurfaceDC(surface_.get()));
     if (!dc_.Get()) {
         throw forms::BackendError("cannot make a device context for an X window");

@@ -1,9 +1,9 @@
-// Turned text on a window: drawn through the glyph images the server keeps,
+// Turned text on a window: drawn through the text images the server keeps,
 // it must be the very text a memory context fills into a mask, pixel for
 // pixel, at every angle, at the window's edges, under a clip, and when a
 // label is drawn again at an angle drawn before.
 #include "backend_test_fixture.h"
-#include "gdi/turned_glyph_store.h"
+#include "gdi/turned_text_store.h"
 #include "x11/server_glyphs.h"
 
 #include <cairo-xcb.h>
@@ -122,27 +122,23 @@ TEST_F(X11BackendTest, TurnedTextIsTheTextFilledInMemoryPixelForPixel) {
     }
 }
 
-// Counts what the text asks of the store it passes everything on to.
-class CountingStore final : public gdi::TurnedGlyphStore {
+// Counts the texts the store drew, passing everything on to it.
+class CountingStore final : public gdi::TurnedTextStore {
 public:
-    explicit CountingStore(gdi::TurnedGlyphStore& store) : store_(store) {}
-    bool Holds(const gdi::TurnedGlyphKey& key) const override { return store_.Holds(key); }
-    KeepResult Keep(const gdi::TurnedGlyphKey& key, const gdi::TurnedGlyphImage& image) override {
-        const KeepResult result = store_.Keep(key, image);
-        lettings += result == KeepResult::KeptInPlaceOfAll;
+    explicit CountingStore(gdi::TurnedTextStore& store) : store_(store) {}
+    DrawResult Draw(const gdi::TurnedTextKey& key, int x, int y, COLORREF color,
+                    std::span<const gdi::PixelBox> clip) override {
+        const DrawResult result = store_.Draw(key, x, y, color, clip);
+        draws += result == DrawResult::Drawn;
         return result;
     }
-    bool Draw(std::span<const gdi::PlacedTurnedGlyph> glyphs, COLORREF color,
-              std::span<const gdi::PixelBox> clip) override {
-        const bool drawn = store_.Draw(glyphs, color, clip);
-        draws += drawn;
-        return drawn;
+    bool Keep(const gdi::TurnedTextKey& key, const gdi::TurnedTextImage& image) override {
+        return store_.Keep(key, image);
     }
-    int lettings = 0;
     int draws = 0;
 
 private:
-    gdi::TurnedGlyphStore& store_;
+    gdi::TurnedTextStore& store_;
 };
 
 xcb_visualtype_t* RootVisual(xcb_connection_t* c) {
@@ -161,15 +157,17 @@ xcb_visualtype_t* RootVisual(xcb_connection_t* c) {
 
 constexpr const RECT* kUnclipped[] = {nullptr};
 
-TEST_F(X11BackendTest, KeptGlyphsStayRightWhenTheStoreLetsGoOfThemAndOfFonts) {
-    // Labels in five sizes (the store keeps four fonts) at angles that come
-    // again.
-    std::vector<TurnedLabel> labels;
-    for (int i = 0; i < 30; ++i) {
-        const LONG escapement = 100 + (i % 7) * 431;
-        labels.push_back(
-            {escapement, 30 + (i * 53) % 330, 30 + (i * 37) % 200, "12.3\xb0", -12 - 2 * (i % 5)});
-    }
+TEST_F(X11BackendTest, KeptImagesStayRightWhenTheStoreLetsGoOfThem) {
+    // Texts at six angles in a few sizes, each drawn five times, elsewhere.
+    const auto Labels = [](int sizes) {
+        std::vector<TurnedLabel> labels;
+        for (int i = 0; i < 30; ++i) {
+            const LONG escapement = 100 + (i % 6) * 431;
+            labels.push_back({escapement, 30 + (i * 53) % 330, 30 + (i * 37) % 200, "12.3\xb0",
+                              -12 - 2 * (i % 6 % sizes)});
+        }
+        return labels;
+    };
     xcb_connection_t* c = x_->Connection();
     const int width = 400, height = 260;
     const xcb_window_t window = xcb_generate_id(c);
@@ -180,24 +178,34 @@ TEST_F(X11BackendTest, KeptGlyphsStayRightWhenTheStoreLetsGoOfThemAndOfFonts) {
     xcb_map_window(c, window);
     x_->WaitUntilViewable(window);
     cairo_surface_t* surface = cairo_xcb_surface_create(c, window, RootVisual(c), width, height);
-    // Seven images: letting go of all of them again and again; sixty: of the
-    // font drawn with longest ago, to make room for a fifth.
-    for (const std::size_t most : {std::size_t{7}, std::size_t{60}}) {
-        SCOPED_TRACE("room for " + std::to_string(most) + " images");
-        x11::ServerGlyphs glyphs(c, window, RootVisual(c)->visual_id, most);
+    struct Room {
+        const char* name;
+        std::size_t images;
+        std::size_t bytes;
+        int sizes;
+        bool letsGo;
+    };
+    const Room rooms[] = {
+        {"room for four images: letting go of all again and again", 4, 1 << 20, 3, true},
+        {"room for every image", 60, 1 << 20, 3, false},
+        {"room for a few images' bytes", 60, 3000, 3, true},
+        {"a fifth font lets all go", 60, 1 << 20, 5, true},
+    };
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.name);
+        const std::vector<TurnedLabel> labels = Labels(room.sizes);
+        x11::ServerGlyphs glyphs(c, window, RootVisual(c)->visual_id, room.images, room.bytes);
         CountingStore store(glyphs);
-        gdi::AttachTurnedGlyphStore(surface, &store);
+        gdi::AttachTurnedTextStore(surface, &store);
         const HDC dc = CreateSurfaceDC(surface);
         const RECT area{0, 0, width, height};
         DrawLabels(dc, area, labels, kUnclipped);
         DeleteDC(dc);
         cairo_surface_flush(surface);
-        gdi::AttachTurnedGlyphStore(surface, nullptr);
+        gdi::AttachTurnedTextStore(surface, nullptr);
         x_->Sync();
         EXPECT_EQ(store.draws, 30);
-        if (most == 7) {
-            EXPECT_GT(store.lettings, 0);
-        }
+        EXPECT_EQ(glyphs.LettingsGo() > 0, room.letsGo);
 
         const HDC memory = CreateMemoryDC(width, height);
         DrawLabels(memory, area, labels, kUnclipped);
