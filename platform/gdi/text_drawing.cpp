@@ -28,9 +28,9 @@ constexpr double kLargestRasterisedEm = 256;
 // Mask memory a device context keeps for the next turned text: a label's
 // mask, far under a window's.
 constexpr std::size_t kKeptMaskBytes = 64 * 1024;
-// A text kept whole on the window system lies within this many pixels of the
-// surface's origin, its glyphs as far from each other (16-bit offsets).
-constexpr std::int64_t kLargestLayoutOffset = 16 * 1024;
+// A text kept whole on the window system has its glyphs within this many
+// pixels of the surface's origin, so that the moves between them fit 16 bits.
+constexpr std::int64_t kLargestLayoutOffset = 16 * 1024 - 1;
 // Longer texts go through a mask, which takes only the glyphs in view.
 constexpr std::size_t kLongestStoredText = 64;
 
@@ -215,20 +215,26 @@ bool DrawTurnedThroughStore(cairo_t* cr, TurnedTextStore& store, const SizedFont
     };
     std::vector<PlacedGlyph> placed;
     placed.reserve(bytes.size());
+    bool tooFar = false; // from the surface's origin, for 16-bit coordinates
     ForEachGlyphBetween(
         font, bytes, -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::infinity(),
         [&](unsigned char byte, const ByteGlyph&, double along) {
             const DeviceOrigin at = RoundedDeviceOrigin(cr, along);
+            constexpr auto kFar = double(kLargestLayoutOffset);
+            if (!(std::abs(at.x) <= kFar && std::abs(at.y) <= kFar)) {
+                tooFar = true;
+                return;
+            }
             placed.push_back(PlacedGlyph{byte, std::int64_t(at.x), std::int64_t(at.y)});
         });
+    if (tooFar) {
+        return false;
+    }
     if (placed.empty()) {
         return true; // nothing drawn
     }
     const PlacedGlyph& first = placed.front();
-    if (std::abs(first.x) > kLargestLayoutOffset || std::abs(first.y) > kLargestLayoutOffset) {
-        return false;
-    }
     // The layout: each glyph's byte and move from the glyph before, in one
     // byte each way where it fits, else after a -128 in two.
     std::string layout;
@@ -237,9 +243,6 @@ bool DrawTurnedThroughStore(cairo_t* cr, TurnedTextStore& store, const SizedFont
     for (const PlacedGlyph& glyph : placed) {
         const std::int64_t dx = glyph.x - before->x;
         const std::int64_t dy = glyph.y - before->y;
-        if (std::abs(dx) > kLargestLayoutOffset || std::abs(dy) > kLargestLayoutOffset) {
-            return false;
-        }
         layout.push_back(static_cast<char>(glyph.byte));
         if (std::abs(dx) <= 127 && std::abs(dy) <= 127) {
             layout.push_back(static_cast<char>(dx));

@@ -75,8 +75,8 @@ static_assert(sizeof(GlyphElement) == 8);
 
 ServerGlyphs::ServerGlyphs(xcb_connection_t* connection, xcb_window_t window, xcb_visualid_t visual,
                            std::size_t mostImages, std::size_t mostBytes)
-    : connection_(connection), window_(window), visual_(visual), mostImages_(mostImages),
-      mostBytes_(mostBytes) {}
+    : connection_(connection), window_(window), visual_(visual),
+      mostImages_(std::min(mostImages, kMostIds)), mostBytes_(mostBytes) {}
 
 ServerGlyphs::~ServerGlyphs() {
     LetGoOfAll();
@@ -122,12 +122,15 @@ bool ServerGlyphs::Ready() {
     return formats_.has_value();
 }
 
-bool ServerGlyphs::MakeLookupKey(const gdi::TurnedTextKey& key) {
+bool ServerGlyphs::MakeLookupKey(const gdi::TurnedTextKey& key, bool keeping) {
     if (key.layout.size() > kLongestLayout) {
         return false;
     }
     auto font = std::ranges::find(fonts_, key.font);
     if (font == fonts_.end()) {
+        if (!keeping) {
+            return false; // nothing kept of this font
+        }
         if (fonts_.size() == kFonts) {
             LetGoOfAll();
             ++lettingsGo_;
@@ -201,7 +204,7 @@ bool ServerGlyphs::Keep(const gdi::TurnedTextKey& key, const gdi::TurnedTextImag
         LetGoOfAll();
         ++lettingsGo_;
     }
-    if (!MakeLookupKey(key)) {
+    if (!MakeLookupKey(key, true)) {
         return false;
     }
     if ((keptImages_ + 1) * 4 > slots_.size() * 3) {
@@ -287,11 +290,12 @@ gdi::TurnedTextStore::DrawResult ServerGlyphs::Draw(const gdi::TurnedTextKey& ke
     if (!FitsInt16(x) || !FitsInt16(y) || !Ready()) {
         return DrawResult::Refused;
     }
-    if (!MakeLookupKey(key)) {
+    if (key.layout.size() > kLongestLayout) {
         return DrawResult::Refused;
     }
-    const std::uint32_t entry =
-        slots_.empty() ? 0 : slots_[SlotOf(std::hash<std::string_view>{}(lookup_))];
+    const std::uint32_t entry = !MakeLookupKey(key, false) || slots_.empty()
+                                    ? 0
+                                    : slots_[SlotOf(std::hash<std::string_view>{}(lookup_))];
     if (entry == 0) {
         return DrawResult::NotKept;
     }

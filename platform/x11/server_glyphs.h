@@ -22,7 +22,8 @@ public:
     // What is kept on the server in all, so that a long session's server
     // memory stays bounded: images, and their bytes. Reaching either lets
     // every kept image go.
-    static constexpr std::size_t kMostImages = 8 * 1024; // ids fit in 16 bits
+    static constexpr std::size_t kMostImages = 8 * 1024;
+    static constexpr std::size_t kMostIds = 0xffff; // ids are kept in 16 bits
     static constexpr std::size_t kMostBytes = 8 * 1024 * 1024;
     // The largest image and layout kept: larger ones take the mask path.
     static constexpr std::size_t kLargestImageBytes = 16 * 1024;
@@ -55,8 +56,9 @@ private:
 
     // Whether the server can keep images; it is asked at the first use.
     bool Ready();
-    // The key as bytes, in lookup_; false when it is too long to keep.
-    bool MakeLookupKey(const gdi::TurnedTextKey& key);
+    // The key as bytes, in lookup_; false when it is too long to keep or,
+    // unless keeping, its font has nothing kept.
+    bool MakeLookupKey(const gdi::TurnedTextKey& key, bool keeping);
     // The slot of the key in lookup_: the one that holds it, or the empty
     // one where it would go.
     std::size_t SlotOf(std::size_t hash) const;
