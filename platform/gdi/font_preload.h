@@ -1,7 +1,8 @@
 #pragma once
 // Fonts made ahead of their first use, so that the first text a program draws
-// finds its font, glyphs and glyph images ready, and the window's first frame
-// waits for none of it.
+// finds its font and upright glyph images ready (turned glyphs' outlines are
+// loaded as they are first drawn), and the window's first frame waits for
+// none of it.
 //
 // Threads. The work is split by what may run where:
 //  - fontconfig alone is warmed on another thread (configuration and caches,

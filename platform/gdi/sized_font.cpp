@@ -152,12 +152,6 @@ void SizedFont::FillTurnedGlyph(unsigned char byte, double cosine, double sine, 
     }
 }
 
-void SizedFont::LoadAllGlyphs() const {
-    for (int byte = 0; byte < 256; ++byte) {
-        OutlineOf(static_cast<unsigned char>(byte));
-    }
-}
-
 void SizedFont::RenderUprightGlyphs(std::string_view bytes) const {
     if (!scaled_ || bytes.empty()) {
         return;
@@ -203,7 +197,6 @@ std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
 void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText) {
     // Also for a font already in use: what it has loaded is kept.
     const std::shared_ptr<const SizedFont> sized = RealizeFont(lf);
-    sized->LoadAllGlyphs();
     sized->RenderUprightGlyphs(uprightText);
 }
 

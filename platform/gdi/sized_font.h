@@ -70,9 +70,6 @@ public:
     // Fills the glyph of `byte` turned into the mask (see FillTurnedOutline).
     void FillTurnedGlyph(unsigned char byte, double cosine, double sine, double x, double y,
                          const CoverageMask& mask) const;
-    // Looks up every byte's glyph and outline now, so that later drawing
-    // reads them only.
-    void LoadAllGlyphs() const;
     // Renders the glyph images that upright text of these bytes is drawn
     // from into cairo's glyph cache, so that drawing it first renders none.
     void RenderUprightGlyphs(std::string_view bytes) const;
@@ -96,9 +93,12 @@ private:
 // same face and size. Never null. Drawing thread only, like every sized font.
 std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf);
 
-// Realises the font and, when it is new, loads all its glyphs and renders the
-// upright images of those of uprightText, so that drawing it later loads and
-// renders none (see FontPreload). Drawing thread only.
+// Realises the font and renders the upright images of the glyphs of
+// uprightText, so that drawing it later renders none (see FontPreload). A
+// turned glyph's outline is loaded at its first use, some tens of
+// microseconds: loading every byte's ahead kept some 300 KiB resident (the
+// outlines and the font file's pages) for the dozen glyphs a label uses.
+// Drawing thread only.
 void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText = {});
 
 } // namespace gdi
