@@ -1,8 +1,7 @@
 #pragma once
 // Fonts made ahead of their first use, so that the first text a program draws
-// finds its font and upright glyph images ready (turned glyphs' outlines are
-// loaded as they are first drawn), and the window's first frame waits for
-// none of it.
+// finds its font, its ASCII glyphs' outlines and its upright glyph images
+// ready, and the window's first frame waits for none of it.
 //
 // Threads. The work is split by what may run where:
 //  - fontconfig alone is warmed on another thread (configuration and caches,

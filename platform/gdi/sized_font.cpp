@@ -152,6 +152,12 @@ void SizedFont::FillTurnedGlyph(unsigned char byte, double cosine, double sine, 
     }
 }
 
+void SizedFont::LoadPrintableAsciiOutlines() const {
+    for (int byte = 0x20; byte < 0x7f; ++byte) {
+        OutlineOf(static_cast<unsigned char>(byte));
+    }
+}
+
 void SizedFont::RenderUprightGlyphs(std::string_view bytes) const {
     if (!scaled_ || bytes.empty()) {
         return;
@@ -197,6 +203,7 @@ std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf) {
 void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText) {
     // Also for a font already in use: what it has loaded is kept.
     const std::shared_ptr<const SizedFont> sized = RealizeFont(lf);
+    sized->LoadPrintableAsciiOutlines();
     sized->RenderUprightGlyphs(uprightText);
 }
 

@@ -70,6 +70,11 @@ public:
     // Fills the glyph of `byte` turned into the mask (see FillTurnedOutline).
     void FillTurnedGlyph(unsigned char byte, double cosine, double sine, double x, double y,
                          const CoverageMask& mask) const;
+    // Loads the outlines of the printable ASCII bytes, the bulk of what
+    // programs draw, so that turned text of them loads none; the others load
+    // as they are first drawn (loading all 256 kept some 300 KiB resident,
+    // the outlines and the font file's pages).
+    void LoadPrintableAsciiOutlines() const;
     // Renders the glyph images that upright text of these bytes is drawn
     // from into cairo's glyph cache, so that drawing it first renders none.
     void RenderUprightGlyphs(std::string_view bytes) const;
@@ -93,12 +98,9 @@ private:
 // same face and size. Never null. Drawing thread only, like every sized font.
 std::shared_ptr<const SizedFont> RealizeFont(const LOGFONTA& lf);
 
-// Realises the font and renders the upright images of the glyphs of
-// uprightText, so that drawing it later renders none (see FontPreload). A
-// turned glyph's outline is loaded at its first use, some tens of
-// microseconds: loading every byte's ahead kept some 300 KiB resident (the
-// outlines and the font file's pages) for the dozen glyphs a label uses.
-// Drawing thread only.
+// Realises the font, loads the printable ASCII outlines and renders the
+// upright images of the glyphs of uprightText, so that drawing those later
+// loads and renders none (see FontPreload). Drawing thread only.
 void PreloadSizedFont(const LOGFONTA& lf, std::string_view uprightText = {});
 
 } // namespace gdi
