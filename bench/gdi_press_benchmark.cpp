@@ -17,6 +17,7 @@
 namespace {
 
 using press_sequence::DesignFont;
+using press_sequence::DrawPress;
 using press_sequence::kHeight;
 using press_sequence::kWidth;
 using press_sequence::Press;
@@ -30,16 +31,7 @@ void GdiPress(benchmark::State& state) {
     SetBkMode(dc, TRANSPARENT);
     std::size_t i = 0;
     for (auto _ : state) {
-        const Press& press = Presses()[i++ % Presses().size()];
-        LOGFONTA lf;
-        GetObjectA(font, sizeof lf, &lf);
-        lf.lfEscapement = press.escapement;
-        const HFONT turned = CreateFontIndirectA(&lf);
-        SelectObject(dc, turned);
-        DeleteObject(font);
-        font = turned;
-        Rectangle(dc, press.x - 1, press.y - 1, press.x + 1, press.y + 1);
-        TextOutA(dc, press.x, press.y, press.ansiLabel.data(), int(press.ansiLabel.size()));
+        DrawPress(dc, font, Presses()[i++ % Presses().size()]);
     }
     DeleteObject(font);
     DeleteDC(dc);

@@ -53,4 +53,18 @@ inline LOGFONTA DesignFont() {
     return lf;
 }
 
+// Draws one press as the window does: the font turned to the press's angle
+// (made from the one selected, which it replaces), the marker and the label.
+inline void DrawPress(HDC dc, HFONT& font, const Press& press) {
+    LOGFONTA lf;
+    GetObjectA(font, sizeof lf, &lf);
+    lf.lfEscapement = press.escapement;
+    const HFONT turned = CreateFontIndirectA(&lf);
+    SelectObject(dc, turned);
+    DeleteObject(font);
+    font = turned;
+    Rectangle(dc, press.x - 1, press.y - 1, press.x + 1, press.y + 1);
+    TextOutA(dc, press.x, press.y, press.ansiLabel.data(), int(press.ansiLabel.size()));
+}
+
 } // namespace press_sequence

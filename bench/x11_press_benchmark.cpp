@@ -20,9 +20,9 @@
 
 namespace {
 
+using press_sequence::DrawPress;
 using press_sequence::kHeight;
 using press_sequence::kWidth;
-using press_sequence::Press;
 using press_sequence::Presses;
 
 void RoundTrip(xcb_connection_t* c) {
@@ -57,16 +57,7 @@ void PressOnXWindow(benchmark::State& state, bool keptOnServer) {
     SetBkMode(dc, TRANSPARENT);
     std::size_t i = 0;
     for (auto _ : state) {
-        const Press& press = Presses()[i++ % Presses().size()];
-        LOGFONTA lf;
-        GetObjectA(font, sizeof lf, &lf);
-        lf.lfEscapement = press.escapement;
-        const HFONT turned = CreateFontIndirectA(&lf);
-        SelectObject(dc, turned);
-        DeleteObject(font);
-        font = turned;
-        Rectangle(dc, press.x - 1, press.y - 1, press.x + 1, press.y + 1);
-        TextOutA(dc, press.x, press.y, press.ansiLabel.data(), int(press.ansiLabel.size()));
+        DrawPress(dc, font, Presses()[i++ % Presses().size()]);
         cairo_surface_flush(surface);
         if (i % 64 == 0) {
             RoundTrip(c); // the server keeps up, as it does with a program's input

@@ -3,9 +3,9 @@
 //
 // Left and Top are relative to the parent's client area (for a form: the
 // screen position of its outer frame). Setting Hint, ShowHint or
-// ParentShowHint only tells the control (HintChanged). The effective ShowHint follows the
-// parent's while ParentShowHint is true; setting ShowHint turns ParentShowHint
-// off. The font follows the parent's while ParentFont is true; changing the
+// ParentShowHint only tells the control (HintChanged). The effective ShowHint
+// follows the parent's while ParentShowHint is true; setting ShowHint turns
+// ParentShowHint off. The font follows the parent's while ParentFont is true; changing the
 // font turns ParentFont off.
 
 #include "forms/colors.h"

@@ -145,39 +145,36 @@ bool ServerGlyphs::MakeLookupKey(const gdi::TurnedTextKey& key, bool keeping) {
     return true;
 }
 
-std::size_t ServerGlyphs::SlotOf(std::size_t hash) const {
+std::string_view ServerGlyphs::KeyAt(std::uint32_t entry) const {
+    const auto length = static_cast<unsigned char>(entries_[entry - 1]);
+    return std::string_view(entries_).substr(entry, length);
+}
+
+std::size_t ServerGlyphs::SlotOf(std::string_view key) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;; slot = (slot + 1) & mask) {
         const std::uint32_t entry = slots_[slot];
-        if (entry == 0) {
-            return slot;
-        }
-        const auto length = static_cast<unsigned char>(entries_[entry - 1]);
-        if (std::string_view(entries_).substr(entry, length) == lookup_) {
+        if (entry == 0 || KeyAt(entry) == key) {
             return slot;
         }
     }
 }
 
 std::uint16_t ServerGlyphs::IdAt(std::uint32_t entry) const {
-    const auto length = static_cast<unsigned char>(entries_[entry - 1]);
+    const std::string_view key = KeyAt(entry);
     std::uint16_t id = 0;
-    std::memcpy(&id, entries_.data() + entry + length, sizeof id);
+    std::memcpy(&id, key.data() + key.size(), sizeof id);
     return id;
 }
 
 void ServerGlyphs::Grow() {
     const std::vector<std::uint32_t> old = std::exchange(slots_, {});
     slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
-    const std::string looking = std::exchange(lookup_, {});
     for (const std::uint32_t entry : old) {
         if (entry != 0) {
-            const auto length = static_cast<unsigned char>(entries_[entry - 1]);
-            lookup_.assign(entries_, entry, length);
-            slots_[SlotOf(std::hash<std::string_view>{}(lookup_))] = entry;
+            slots_[SlotOf(KeyAt(entry))] = entry;
         }
     }
-    lookup_ = looking;
 }
 
 void ServerGlyphs::LetGoOfAll() {
@@ -210,7 +207,7 @@ bool ServerGlyphs::Keep(const gdi::TurnedTextKey& key, const gdi::TurnedTextImag
     if ((keptImages_ + 1) * 4 > slots_.size() * 3) {
         Grow();
     }
-    const std::size_t slot = SlotOf(std::hash<std::string_view>{}(lookup_));
+    const std::size_t slot = SlotOf(lookup_);
     if (slots_[slot] != 0) {
         return true; // kept already
     }
@@ -293,9 +290,8 @@ gdi::TurnedTextStore::DrawResult ServerGlyphs::Draw(const gdi::TurnedTextKey& ke
     if (key.layout.size() > kLongestLayout) {
         return DrawResult::Refused;
     }
-    const std::uint32_t entry = !MakeLookupKey(key, false) || slots_.empty()
-                                    ? 0
-                                    : slots_[SlotOf(std::hash<std::string_view>{}(lookup_))];
+    const std::uint32_t entry =
+        !MakeLookupKey(key, false) || slots_.empty() ? 0 : slots_[SlotOf(lookup_)];
     if (entry == 0) {
         return DrawResult::NotKept;
     }

@@ -59,9 +59,10 @@ private:
     // The key as bytes, in lookup_; false when it is too long to keep or,
     // unless keeping, its font has nothing kept.
     bool MakeLookupKey(const gdi::TurnedTextKey& key, bool keeping);
-    // The slot of the key in lookup_: the one that holds it, or the empty
-    // one where it would go.
-    std::size_t SlotOf(std::size_t hash) const;
+    // The kept key whose bytes begin at entry, a slot's value.
+    std::string_view KeyAt(std::uint32_t entry) const;
+    // The slot that holds key, or the empty one where it would go.
+    std::size_t SlotOf(std::string_view key) const;
     std::uint16_t IdAt(std::uint32_t entry) const;
     void Grow();
     void LetGoOfAll();
